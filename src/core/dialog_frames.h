@@ -1,0 +1,11 @@
+#pragma once
+#include "core/program.h"
+
+namespace tonalvia {
+
+// The settings screens' raised frame, sunken headline well and raised input bar.
+void drawDialogFrame(Program& p);
+// The same with the sunken field well behind row 22.
+void drawDialogFrameWithField(Program& p);
+
+}  // namespace tonalvia

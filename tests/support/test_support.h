@@ -1,0 +1,52 @@
+#pragma once
+// Shared helpers of the test programs: running the replay tool on a script in a fresh folder,
+// and reading what it produced.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tonalvia::test {
+
+// Paths of the source tree and the built tools (from the build's definitions).
+std::filesystem::path sourceDir();
+std::filesystem::path replayTool();
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+// The bytes of the delivered settings file, data/Tonalvia.dat.
+std::string deliveredSettings();
+
+struct ReplayRun {
+  int exitStatus = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+  std::filesystem::path dir;  // the folder it ran in; outputs named in the script are here
+  std::filesystem::path file(std::string_view name) const { return dir / name; }
+};
+
+// Runs tonalvia-replay on `script` in a new temporary folder that holds `settings` as
+// Tonalvia.dat (no file at all when settings is nullopt).
+ReplayRun runReplay(std::string_view script,
+                    std::optional<std::string> settings = deliveredSettings());
+
+// An indexed PNG as the replay tool writes it.
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;  // colour indices
+  std::vector<std::array<std::uint8_t, 3>> palette;
+  std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+Shot readShot(const std::filesystem::path& png);
+
+// A mono 32-bit float WAV as the replay tool writes it.
+struct Wav {
+  int sampleRate = 0;
+  std::vector<float> samples;
+};
+Wav readWav(const std::filesystem::path& wav);
+
+}  // namespace tonalvia::test
