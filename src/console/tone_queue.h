@@ -25,6 +25,7 @@ class ToneQueue {
   int size() const;        // tones queued, the playing one included
   bool full() const { return size() >= kCapacity; }
   void cutAtNextTick();    // sound(f, 0): everything queued so far ends at the next tick boundary
+  void silence();          // the program ends: nothing more sounds
   // Window host: block until a slot frees or the timeout passes (no spinning).
   bool waitForSlotFor(std::chrono::milliseconds timeout);
 
