@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program and starts it in the working folder work/, which
+# gets the delivered settings file the first time.
+set -euo pipefail
+cd "$(dirname "$0")"
+root="$(pwd)"
+
+# The default build also configures the tests and benchmarks, so their libraries are needed too.
+packages=(cmake g++ libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libfftw3-dev pkg-config)
+
+missing=()
+for p in "${packages[@]}"; do
+  if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    apt-get install -y "${missing[@]}"
+  else
+    echo "Missing packages: ${missing[*]}. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target tonalvia tonalvia-replay
+
+mkdir -p work
+if [ ! -e work/Tonalvia.dat ]; then
+  cp data/Tonalvia.dat work/Tonalvia.dat
+fi
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "There is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set), so the window cannot open; the replay tool runs the program without one, for example:"
+  echo "  cd $root/work && printf 'wait 5\\nshot menu.png\\nkey 9\\nwait 1\\n' > demo.txt && $root/build/tonalvia-replay demo.txt"
+  exit 0
+fi
+
+cd work
+exec "$root/build/tonalvia"
