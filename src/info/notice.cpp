@@ -1,8 +1,179 @@
+// The information section: a page of text on how hearing of high tones declines with age, then
+// a diagram of the audible range against age in which the user can place a test result.
+#include <string>
+#include <string_view>
+
+#include "console/cp437.h"
+#include "core/big_text.h"
 #include "core/sections.h"
 
 namespace tonalvia {
 
-// Placeholder until the information pages land: back to the main menu.
-Section showImportantNotice(Program&) { return Section::MainMenu; }
+namespace {
+
+// From the pen at (20, 20): the page's raised rectangle (20, 20)-(620, 460), then the embossed
+// rule under the title at y = 85/86.
+constexpr std::string_view noticeFrame =
+    "c15 r600 c8 d440 l600 c15 u440 c8 bd 66 br1 r598 bu1 c15 l598";
+
+// From the pen at (566, 350), where the lower curve ends: down the right edge, along the bottom
+// and up the left edge of the diagram, so that with the lower curve it closes the solid area.
+constexpr std::string_view audibleOutline = "c10 d 71 l430 u 300 ";
+
+// One pattern row of one-pixel stripes 10, 14, 10, 14, ...: the bytes hold colour bit 1, 2, 4
+// and 8 of the eight pixels, so 85 = 01010101 puts the 4 into every second pixel.
+const std::string bandTile{'\x00', '\xff', '\x55', '\xff'};
+
+struct TextLine {
+  int row;
+  int column;
+  std::string_view text;
+};
+
+void printLines(Console& pc, std::initializer_list<TextLine> lines) {
+  for (const TextLine& line : lines) {
+    pc.locate(line.row, line.column);
+    pc.printLine(cp437FromUtf8(line.text));
+  }
+}
+
+// Waits for a key that gives one character. Extended keys (the arrows, the function keys) come
+// as two characters and are read and dropped, so they never turn a page.
+void waitForCharacterKey(Console& pc) {
+  while (pc.inKey().size() != 1) {
+  }
+}
+
+void showNoticePage(Program& p) {
+  Console& pc = p.pc;
+  pc.clearScreen();
+  pc.draw("s12");
+  drawBigText(p, "H i n w e i s"_cp, 170, 76);
+  pc.draw("s4");
+  pc.resetPixel(20, 20);
+  pc.draw(noticeFrame);
+
+  // The survey figures stand out in yellow whatever the colour scheme.
+  pc.setColor(14);
+  printLines(pc, {
+                     {8, 7, "Nach einer Untersuchung der Universität Göttingen haben 16,7% der"},
+                     {9, 7, "15-24 jährigen Menschen eine Hörstörung. Der Anteil der Hörgeschä-"},
+                     {10, 7, "digten in der Altersgruppe von 25-44 Jahren beträgt aber nur 13.3% "},
+                     {11, 7, "(45-64 Jahre: 53.3%, 65-75 Jahre: 84.2%)"},
+                 });
+
+  pc.setColor(p.settings.textColour);
+  printLines(pc,
+             {
+                 {13, 7, "Dieser Umstand ist mutmaßlich auf neuzeitliche Lebensgewohnheiten"},
+                 {14, 7, "zurückzuführen. Unabhänig davon läßt die Empfänglichkeit des mensch-"},
+                 {15, 7, "lichen Hörvermögens für hohe Töne mit zunehmendem Lebensalter stark"},
+                 {16, 7, "nach. (von ca. 20000 Hz bei einem Säugling bis ca. 5000 Hz bei"},
+                 {17, 7, "Menschen im letzten Lebensdrittel). Dieses Hörvermögen für hohe Freq-"},
+                 {18, 7, "quenzen - welche bei diesem Test ermittelt wird - ist also altersab-"},
+                 {19, 7, "hängig, kann aber auch auf eine Hörstörung hinweisen, wenn die ermit-"},
+                 {20, 7, "telten Werte stark von der Altersnorm abweichen."},
+                 {22, 7, "Das nun folgende Diagramm versucht dazu eine grobe Orientierung zu"},
+                 {23, 7, "geben. Das Benennen genauer Zahlen verbietet sich aufgrund der Viel-"},
+                 {24, 7, "zahl der Einflüße, welche das Leben jedes Menschen individuell prä-"},
+                 {25, 7, "gen. Das Diagramm soll dazu dienen, Ihr Testergebnis grob einzuordnen."},
+                 {26, 7, "Verläßlichere Aussagen erhält man insbesondere dadurch, daß man ver-"},
+                 {27, 7, "schiedene Personen diesen Test passieren läßt und die Zahlen unter"},
+                 {28, 7, "Berücksichtigung des Alters miteinander vergleicht."},
+             });
+}
+
+// A polyline in world coordinates, built point by point: each new point is joined to the one
+// before it.
+class Polyline {
+ public:
+  Polyline(Console& pc, Number x, Number y) : pc_(pc), x_(x), y_(y) {}
+  void to(Number x, Number y) {
+    pc_.drawLine(x_, y_, x, y, 10);
+    x_ = x;
+    y_ = y;
+  }
+
+ private:
+  Console& pc_;
+  Number x_, y_;
+};
+
+// The upper and lower limits of the audible range against age. Every value is a whole number
+// well inside a float's exact range, so the world-to-pixel mapping alone decides the pixels.
+void drawAgeCurves(Console& pc) {
+  Polyline lowerAgeCurve(pc, 2120, 3800 + 5950);
+  for (int i = 10; i <= 45; ++i) lowerAgeCurve.to(2200 + 49 * (i - 10), 3800 + 6000 - i * i);
+  for (int i = -45; i <= -5; ++i) lowerAgeCurve.to(4800 + 49 * (i + 45), 3800 + i * i + 300);
+  lowerAgeCurve.to(8850, 3500);
+
+  Polyline upperAgeCurve(pc, 2120, 3800 + 6400);
+  for (int i = 5; i <= 40; ++i) upperAgeCurve.to(3700 + 49 * (i - 5), 3800 + 6000 - i * i);
+  for (int i = -40; i <= -5; ++i) upperAgeCurve.to(6500 + 49 * (i + 40), 3800 + i * i + 300);
+  upperAgeCurve.to(8850, 4000);
+}
+
+void showAgeDiagramPage(Program& p) {
+  Console& pc = p.pc;
+  pc.clearScreen();
+  // Still in the text colour the notice page set last.
+  printLines(
+      pc, {
+              {27, 7, "    HZ"},
+              {25, 7, "   2000"},
+              {23, 7, "   4000"},
+              {21, 7, "   6000"},
+              {19, 7, "   8000"},
+              {17, 6, "   10000"},
+              {15, 6, "   12000"},
+              {13, 6, "   14000"},
+              {11, 6, "   16000"},
+              {9, 6, "   18000"},
+              {7, 6, "   20000"},
+              {28, 1, "               ALTER  10    20    30    40    50    60    70    80    90"},
+              {3, 1,
+               "    Dieses Diagramm verweist exemplarisch auf die abnehmende menschliche "
+               "Hör-"},
+              {4, 1, "     fähigkeit bei hohen Tonfrequenzen mit zunehmendem Lebensalter. Somit"},
+              {5, 1, "       können Sie grob einordnen, ob Ihre Ergebnisse alterstypisch sind."},
+          });
+
+  pc.fillBox(135, 103, 567, 421, 14);
+  // After the text: printed cells are painted whole, so the frame must come later to stay intact.
+  pc.resetPixel(20, 20);
+  pc.draw(noticeFrame);
+
+  pc.setWindow(1, 1, 10000, 13000);
+  drawAgeCurves(pc);
+  // The band's right and left ends, between the curves' end points and start points.
+  pc.drawLine(8850, 4000, 8850, 3500, 10);
+  pc.drawLine(2110, 9700, 2110, 10200, 10);
+  pc.resetWindow();
+
+  pc.resetPixel(566, 350);
+  pc.draw(audibleOutline);
+  pc.paint(200, 300, 10, 10);
+  pc.paintTile(300, 200, bandTile, 10);
+
+  // The grid comes after the fills so that its lines run unbroken through all three areas. The
+  // horizontal lines start left of the area as ticks towards the frequency labels, the vertical
+  // ones end below it as ticks towards the age labels.
+  for (Number y = 102; y < 430; y += 32) pc.drawLine(108, y, 566, y, 8);
+  for (Number x = 135; x < 580; x += 48) pc.drawLine(x, 102, x, 430, 8);
+
+  pc.draw("s8");
+  drawBigText(p, "hörbarer Bereich"_cp, 170, 395);
+  pc.draw("s4");
+}
+
+}  // namespace
+
+Section showImportantNotice(Program& p) {
+  showNoticePage(p);
+  waitForCharacterKey(p.pc);
+  showAgeDiagramPage(p);
+  waitForCharacterKey(p.pc);
+  return Section::MainMenu;
+}
 
 }  // namespace tonalvia
