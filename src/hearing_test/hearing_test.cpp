@@ -1,8 +1,160 @@
+#include <array>
+#include <string_view>
+
+#include "console/cp437.h"
 #include "core/sections.h"
+#include "hearing_test/evaluation.h"
+#include "hearing_test/result_screens.h"
 
 namespace tonalvia {
 
-// Placeholder until the hearing test lands: back to the main menu.
-Section runHearingTest(Program&) { return Section::MainMenu; }
+namespace {
+
+// The sweep: from a tone the instructions call not yet perceptible down to the lowest frequency
+// the test accepts as a response.
+constexpr Number kSweepStart = 20000;
+constexpr Number kSweepFloor = 3000;
+
+// The progress fields: 51 x 51 squares in one row, y 380-430, starting at these x. The frame's
+// pen start lies one pixel above and to the left of the square; the outline runs back to it.
+constexpr std::array<Number, kPassCount> kFieldLeft = {80, 185, 290, 395, 500};
+constexpr Number kFieldTop = 380;
+constexpr Number kFieldSize = 50;  // corner to corner
+constexpr Number kLightRed = 12;
+// At the DRAW scale 4 the main menu leaves in effect, one unit per pixel.
+constexpr std::string_view fieldFrameRaised = "c15 r52 c8 d51 l52 c15 u51";
+constexpr std::string_view fieldFrameSunken = "c8 r52 c15 d51 l52 c8 u51";
+
+void drawFieldFrame(Console& pc, int field, std::string_view frame) {
+  // setPixel only places the pen for the DRAW string; the outline covers the pixel at once.
+  pc.setPixel(kFieldLeft[field] - 1, kFieldTop - 1);
+  pc.draw(frame);
+}
+
+void testInstructionScreen(Program& p) {
+  Console& pc = p.pc;
+  const Settings& s = p.settings;
+  pc.clearScreen();
+  pc.drawLine(120, 86, 510, 86, 8);
+
+  pc.drawLine(80, 30, 549, 30, 15);
+  pc.drawLine(80, 30, 80, 283, 15);
+  pc.drawLine(80, 283, 550, 283, 8);
+  pc.drawLine(550, 283, 550, 30, 8);
+  pc.drawLine(81, 31, 549, 31, 15);
+  pc.drawLine(81, 31, 81, 281, 15);
+  pc.drawLine(80, 284, 551, 284, 8);
+  pc.drawLine(551, 284, 551, 30, 8);
+
+  // The start button, raised until the test runs.
+  pc.drawLine(245, 310, 369, 310, 15);
+  pc.drawLine(245, 310, 245, 345, 15);
+  pc.drawLine(245, 345, 370, 345, 8);
+  pc.drawLine(370, 345, 370, 310, 8);
+
+  for (int k = 0; k < kPassCount; ++k) {
+    pc.fillBox(kFieldLeft[k], kFieldTop, kFieldLeft[k] + kFieldSize, kFieldTop + kFieldSize,
+               kLightRed);
+  }
+  for (int k = 0; k < kPassCount; ++k) drawFieldFrame(pc, k, fieldFrameRaised);
+
+  pc.locate(4, 13);
+  pc.setColor(s.titleColour, p.backgroundColour);
+  pc.printLine("In den folgenden Test wird Ihre Hörfähigkeit in bezug"_cp);
+  pc.locate(5, 13);
+  pc.printLine("          auf hohe Tonfrequenzen getestet."_cp);
+  pc.locate(7, 13);
+  pc.setColor(s.textColour, p.backgroundColour);
+  pc.printLine("       Nach dem Starten des Tests hören Sie in"_cp);
+  pc.locate(8, 13);
+  pc.printLine("      5 Durchläufen einen Ton, der zunächst nicht"_cp);
+  pc.locate(9, 13);
+  pc.printLine("       wahrnehmbar ist, und dann langsam in den,"_cp);
+  pc.locate(10, 13);
+  pc.printLine("        für Menschen hörbaren Bereich übergeht."_cp);
+  pc.locate(12, 13);
+  pc.printLine("     Sie brauchen nach dem Starten nichts weiter zu"_cp);
+  pc.locate(13, 13);
+  pc.printLine("       machen, als immer dann [ENTER] zu drücken,"_cp);
+  pc.locate(14, 13);
+  pc.printLine("          so Sie einen Ton zu hören glauben."_cp);
+  pc.locate(16, 13);
+  pc.printLine("       Wenn alle unten abgebildeten Felder ihre"_cp);
+  pc.locate(17, 13);
+  pc.printLine("     Farbe gewechselt haben, ist der Test beendet."_cp);
+  pc.locate(21, 34);
+  pc.setColor(s.titleColour, p.backgroundColour);
+  pc.printLine("starten"_cp);
+}
+
+void waitForStart(Program& p) {
+  Console& pc = p.pc;
+  pc.setColor(p.settings.textColour, p.backgroundColour);
+  // The echo of whatever is typed starts inside the start button; the value is never used.
+  pc.locate(21, 43);
+  pc.inputNumber("");
+  // Covers "starten" and the first three echoed characters only.
+  pc.locate(21, 34);
+  pc.setColor(p.settings.accentColour, p.backgroundColour);
+  pc.printLine("   läuft    "_cp);
+  pc.setColor(p.settings.textColour, p.backgroundColour);
+  // The start button, pressed.
+  pc.drawLine(245, 310, 369, 310, 8);
+  pc.drawLine(245, 310, 245, 345, 8);
+  pc.drawLine(245, 345, 370, 345, 15);
+  pc.drawLine(370, 345, 370, 310, 15);
+}
+
+// Pass `pass` (0-based). Returns false when the sweep fell below the floor without a key.
+bool runPass(Program& p, int pass, Number& passFrequency) {
+  Console& pc = p.pc;
+  const Number parameterOne = p.settings.parameterOne;
+  const Number parameterTwo = p.settings.parameterTwo;
+  pc.delay(2);
+  discardPendingKeys(pc);
+  Number sweepFrequency = kSweepStart;
+  // The fourth pass waits once more after the keys were discarded, so a key pressed in this
+  // second ends the pass at its first step; the original program did it, the test keeps it.
+  if (pass == 3) pc.delay(1);
+  for (;;) {
+    // sound returns at once until 32 tones are queued, then waits for a slot: the loop runs as
+    // fast as the tones play, up to 32 steps ahead of the one being heard.
+    pc.sound(static_cast<Number>(roundHalfEven(sweepFrequency)), parameterTwo);
+    // A 32-bit assignment: a fractional step accumulates the rounding of each subtraction.
+    sweepFrequency = static_cast<Number>(double{sweepFrequency} - double{parameterOne});
+    // The floor comes first: a step below it ends the test even when a key is waiting.
+    if (sweepFrequency < kSweepFloor) return false;
+    // The key stays pending; the next pass discards it before its sweep.
+    if (pc.keyWaiting()) break;
+  }
+  passFrequency = sweepFrequency;
+  pc.fillBox(kFieldLeft[pass], kFieldTop, kFieldLeft[pass] + kFieldSize, kFieldTop + kFieldSize,
+             p.progressFillColour);
+  drawFieldFrame(pc, pass, fieldFrameSunken);
+  return true;
+}
+
+}  // namespace
+
+Section runHearingTest(Program& p) {
+  // "New test" starts again from the instruction screen; a loop rather than a call, so that
+  // test after test does not nest.
+  for (;;) {
+    testInstructionScreen(p);
+    waitForStart(p);
+    PassFrequencies passFrequency{};
+    bool complete = true;
+    for (int pass = 0; pass < kPassCount && complete; ++pass) {
+      complete = runPass(p, pass, passFrequency[pass]);
+    }
+    // A pass that reached the floor drops whatever the earlier passes recorded.
+    if (complete) {
+      evaluateTest(p, passFrequency);
+    } else {
+      missedToneScreen(p);
+    }
+    if (resultMenu(p) == ResultChoice::MainMenu) return Section::MainMenu;
+  }
+}
 
 }  // namespace tonalvia

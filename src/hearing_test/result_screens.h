@@ -1,0 +1,26 @@
+#pragma once
+// The end of a hearing test: the evaluation's screens and the two-item result menu that follows
+// each of them.
+#include "core/program.h"
+#include "hearing_test/evaluation.h"
+
+namespace tonalvia {
+
+enum class ResultChoice { NewTest, MainMenu };
+
+// Clears the screen, judges the five frequencies and shows resultScreen or spreadTooLargeScreen.
+void evaluateTest(Program& p, const PassFrequencies& passFrequency);
+// The three outcomes. Each only draws its screen; resultMenu follows every one of them.
+void resultScreen(Program& p, Number meanFrequency);
+void spreadTooLargeScreen(Program& p, Number populationDeviation);
+void missedToneScreen(Program& p);
+
+// The frame, result box, the two buttons and their key squares, drawn over the menu's texts.
+void drawResultFrame(Program& p);
+// Shows the menu with the shared cursor and waits for the user's choice.
+ResultChoice resultMenu(Program& p);
+
+// inKey() until it returns "".
+void discardPendingKeys(Console& pc);
+
+}  // namespace tonalvia
