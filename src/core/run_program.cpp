@@ -1,0 +1,33 @@
+#include "core/sections.h"
+
+namespace tonalvia {
+
+namespace {
+
+Section enter(Program& p, Section s) {
+  switch (s) {
+    case Section::MainMenu:
+      return mainMenu(p);
+    case Section::HearingTest:
+      return runHearingTest(p);
+    case Section::ImportantNotice:
+      return showImportantNotice(p);
+    case Section::FrequencyGenerator:
+      return runFrequencyGenerator(p);
+    case Section::SettingsMenu:
+      return settingsMenu(p);
+  }
+  return Section::MainMenu;
+}
+
+}  // namespace
+
+void runProgram(Program& p) {
+  startUp(p);
+  // Every section ends by entering the main menu again; as a return to this loop, so a user who
+  // goes back and forth all day never grows the stack.
+  Section next = Section::MainMenu;
+  for (;;) next = enter(p, next);
+}
+
+}  // namespace tonalvia
