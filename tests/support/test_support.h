@@ -2,6 +2,7 @@
 // Shared helpers of the test programs: running the replay tool on a script in a fresh folder,
 // and reading what it produced.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -14,16 +15,32 @@ namespace tonalvia::test {
 // Paths of the source tree and the built tools (from the build's definitions).
 std::filesystem::path sourceDir();
 std::filesystem::path replayTool();
+std::filesystem::path binaryDir();
+std::filesystem::path windowProgram();  // build/tonalvia
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 // The bytes of the delivered settings file, data/Tonalvia.dat.
 std::string deliveredSettings();
 
+// A new, empty folder for one test's files (under the build tree). It is removed when the test
+// program exits, unless a test failed or TONALVIA_KEEP_TEST_DIRS is set.
+std::filesystem::path makeTempDir(std::string_view prefix);
+
+// Runs a program (args[0] a path) in `dir` with no standard input, capturing its output; kills it
+// when it runs longer than `timeout`.
+struct ProcessResult {
+  int exitStatus = -1;  // 128 + signal when it was killed
+  bool timedOut = false;
+  std::string out, err;
+};
+ProcessResult runProcess(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                         std::chrono::milliseconds timeout);
+
 struct ReplayRun {
   int exitStatus = -1;
-  std::string out;  // standard output
-  std::string err;  // standard error
+  std::string out;            // standard output
+  std::string err;            // standard error
   std::filesystem::path dir;  // the folder it ran in; outputs named in the script are here
   std::filesystem::path file(std::string_view name) const { return dir / name; }
 };

@@ -1,0 +1,147 @@
+#include "host/replay/replay_host.h"
+
+#include <cstdio>
+
+#include "host/replay/png_file.h"
+#include "host/replay/tone_log.h"
+
+namespace tonalvia::replay {
+namespace {
+
+// Times multiplied by a rate or a power of ten outgrow 64 bits.
+__extension__ typedef __int128 Wide;
+
+// Samples rendered per call while recording: long delays are rendered in pieces of this size.
+constexpr std::size_t kChunk = 4096;
+
+// Sample n plays at n / rate seconds; the samples that start before t are those with
+// n < t * rate / kTimePerSecond.
+std::uint64_t samplesBefore(Time t, int rate) {
+  return static_cast<std::uint64_t>((static_cast<Wide>(t) * rate + kTimePerSecond - 1) /
+                                    kTimePerSecond);
+}
+
+}  // namespace
+
+ReplayHost::ReplayHost(Script script) : script_(std::move(script)) {
+  if (script_.events.empty() || script_.events.back().kind != Event::Kind::End)
+    script_.events.push_back(Event{});
+  nextEventAt_ = script_.events.front().at;
+  buffer_.resize(kChunk);
+}
+
+ReplayHost::~ReplayHost() {
+  for (std::FILE* f : toneLogs_) std::fclose(f);
+}
+
+void ReplayHost::attach(Console& pc) {
+  pc_ = &pc;
+  synth_ = std::make_unique<Synthesizer>(pc.toneQueue(), kSampleRate);
+  for (const Event& e : script_.events)
+    if (e.atProgramStart) run(e);
+}
+
+void ReplayHost::report(const std::string& error) {
+  std::fprintf(stderr, "tonalvia-replay: %s\n", error.c_str());
+  outputFailed_ = true;
+}
+
+void ReplayHost::run(const Event& e) {
+  std::string error;
+  switch (e.kind) {
+    case Event::Kind::Keys:
+      for (Key k : e.keys) pc_->keyboard().press(k);
+      break;
+    case Event::Kind::Shot:
+      if (!writeShot(e.file, pc_->screen(), error)) report(error);
+      break;
+    case Event::Kind::Audio: {
+      auto wav = std::make_unique<WavWriter>();
+      if (wav->open(e.file, kSampleRate, error))
+        recordings_.push_back(std::move(wav));
+      else
+        report(error);
+      break;
+    }
+    case Event::Kind::Tones:
+      if (std::FILE* f = std::fopen(e.file.c_str(), "w")) {
+        toneLogs_.push_back(f);
+      } else {
+        report("cannot write " + e.file);
+      }
+      break;
+    case Event::Kind::End:
+      // Stop the program where it stands, from inside its wait.
+      throw ProgramEnd{0, true};
+  }
+}
+
+void ReplayHost::runDueEvents() {
+  while (nextEventAt_ <= now_) {
+    const Event& e = script_.events[next_++];
+    nextEventAt_ = next_ < script_.events.size() ? script_.events[next_].at : INT64_MAX;
+    if (!e.atProgramStart) run(e);
+  }
+}
+
+void ReplayHost::advanceTo(Time t) {
+  for (;;) {
+    runDueEvents();
+    if (now_ >= t) return;
+    // Stop at the next event on the way so that it sees the program as it is at its time.
+    moveTo(t < nextEventAt_ ? t : nextEventAt_);
+  }
+}
+
+void ReplayHost::waitForToneSlot() {
+  // The playing tone can only end on the grid of tone units; the console checks again on return.
+  advanceTo((now_ / kTimePerToneUnit + 1) * kTimePerToneUnit);
+}
+
+void ReplayHost::moveTo(Time t) {
+  now_ = t;
+  if (!synth_) return;
+  std::uint64_t target = samplesBefore(now_, kSampleRate);
+  std::uint64_t have = synth_->position();
+  if (target <= have) return;
+  std::uint64_t n = target - have;
+  if (recordings_.empty()) {
+    synth_->render(nullptr, static_cast<std::size_t>(n));
+    return;
+  }
+  while (n > 0) {
+    std::size_t piece = n < kChunk ? static_cast<std::size_t>(n) : kChunk;
+    synth_->render(buffer_.data(), piece);
+    for (auto& wav : recordings_) wav->write(buffer_.data(), piece);
+    n -= piece;
+  }
+}
+
+void ReplayHost::soundCalled(const SoundCall& call) {
+  if (toneLogs_.empty()) return;
+  std::string line = toneLogLine(call);
+  line += '\n';
+  for (std::FILE* f : toneLogs_) std::fputs(line.c_str(), f);
+}
+
+int ReplayHost::finish(const ProgramEnd& end) {
+  std::string error;
+  if (pc_)
+    for (const std::string& file : script_.finalShots)
+      if (!writeShot(file, pc_->screen(), error)) report(error);
+  for (auto& wav : recordings_)
+    if (!wav->close(error)) report(error);
+  recordings_.clear();
+  for (std::FILE* f : toneLogs_)
+    if (std::fclose(f) != 0) report("cannot write a tone log");
+  toneLogs_.clear();
+
+  std::printf("%s ended at %s s\n", end.stoppedByHost ? "script" : "program",
+              formatSeconds(now_, 3).c_str());
+  std::fflush(stdout);
+  // An output that could not be written is the tool's own failure, like a malformed script.
+  if (outputFailed_) return 2;
+  return end.stoppedByHost ? 0 : end.status;
+}
+
+}  // namespace tonalvia::replay

@@ -1,0 +1,62 @@
+#pragma once
+// The replay tool's platform: a virtual clock that moves only while the program waits, keys and
+// screenshots from a script, sound rendered into a WAV file and a log of the tone calls.
+//
+// Commands of the script that fall at virtual time T run when the program first waits at or past
+// T, before it goes on; when the script has been worked through, the wait that reached its end
+// throws ProgramEnd{0, true}. The host is the tone queue's clock: as virtual time moves on, the
+// synthesiser renders every sample that starts before the new time, consuming tones exactly as
+// the window's audio device would.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/synthesizer.h"
+#include "host/replay/script.h"
+#include "host/replay/wav_file.h"
+
+namespace tonalvia::replay {
+
+class ReplayHost : public Host {
+ public:
+  static constexpr int kSampleRate = 48000;
+
+  explicit ReplayHost(Script script);
+  ~ReplayHost() override;
+
+  // Must be called once the console exists, before the program starts. Starts the recordings
+  // that the script asks for before its first wait.
+  void attach(Console& pc);
+
+  Time now() override { return now_; }
+  void waitUntil(Time t) override { advanceTo(t); }
+  void noKeyWaiting() override { advanceTo(now_ + kTimePerPollStep); }
+  void waitForToneSlot() override;
+  void soundCalled(const SoundCall& call) override;
+
+  // The run has ended (the program threw ProgramEnd): writes the `final` shots, completes the
+  // recordings, prints the end line on standard output. Returns the tool's exit status.
+  int finish(const ProgramEnd& end);
+
+ private:
+  void advanceTo(Time t);
+  void moveTo(Time t);
+  void runDueEvents();
+  void run(const Event& e);
+  void report(const std::string& error);
+
+  Script script_;
+  std::size_t next_ = 0;  // the next event of the script to run
+  Time now_ = 0;
+  Time nextEventAt_ = 0;  // script_.events[next_].at, kept apart for the polling loop's sake
+  Console* pc_ = nullptr;
+  std::unique_ptr<Synthesizer> synth_;
+  std::vector<std::unique_ptr<WavWriter>> recordings_;
+  std::vector<std::FILE*> toneLogs_;
+  std::vector<float> buffer_;
+  bool outputFailed_ = false;
+};
+
+}  // namespace tonalvia::replay

@@ -1,0 +1,209 @@
+#include "host/replay/script.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "console/cp437.h"
+
+namespace tonalvia::replay {
+namespace {
+
+// Times multiplied by a rate or a power of ten outgrow 64 bits.
+__extension__ typedef __int128 Wide;
+
+// The keyboard's codes: ENTER, ESC, Backspace, Tab and Space are ordinary characters; the
+// extended keys give a zero code and the PC keyboard's scan code.
+struct NamedKey {
+  std::string_view name;
+  Key key;
+};
+constexpr std::array kNamedKeys = {
+    NamedKey{"ENTER", {13, 0}}, NamedKey{"ESC", {27, 0}},   NamedKey{"BACKSPACE", {8, 0}},
+    NamedKey{"TAB", {9, 0}},    NamedKey{"SPACE", {32, 0}}, NamedKey{"UP", {0, 72}},
+    NamedKey{"DOWN", {0, 80}},  NamedKey{"LEFT", {0, 75}},  NamedKey{"RIGHT", {0, 77}},
+    NamedKey{"HOME", {0, 71}},  NamedKey{"END", {0, 79}},   NamedKey{"PGUP", {0, 73}},
+    NamedKey{"PGDN", {0, 81}},  NamedKey{"INS", {0, 82}},   NamedKey{"DEL", {0, 83}},
+    NamedKey{"F1", {0, 59}},    NamedKey{"F2", {0, 60}},    NamedKey{"F3", {0, 61}},
+    NamedKey{"F4", {0, 62}},    NamedKey{"F5", {0, 63}},    NamedKey{"F6", {0, 64}},
+    NamedKey{"F7", {0, 65}},    NamedKey{"F8", {0, 66}},    NamedKey{"F9", {0, 67}},
+    NamedKey{"F10", {0, 68}},
+};
+
+// Scripts are written by hand, so the longest wait is generous but keeps every sum of waits far
+// from the limit of the 64-bit time.
+constexpr std::int64_t kMaxScriptSeconds = 100'000'000;
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// Decodes one UTF-8 sequence at the start of s; returns its length, 0 if it is not valid UTF-8.
+std::size_t decodeUtf8(std::string_view s, char32_t& c) {
+  if (s.empty()) return 0;
+  auto b0 = static_cast<unsigned char>(s[0]);
+  std::size_t n = b0 < 0x80         ? 1
+                  : (b0 >> 5) == 6  ? 2
+                  : (b0 >> 4) == 14 ? 3
+                  : (b0 >> 3) == 30 ? 4
+                                    : 0;
+  if (n == 0 || s.size() < n) return 0;
+  c = n == 1 ? b0 : n == 2 ? (b0 & 0x1F) : n == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+  for (std::size_t i = 1; i < n; ++i) {
+    auto b = static_cast<unsigned char>(s[i]);
+    if ((b >> 6) != 2) return 0;
+    c = (c << 6) | (b & 0x3F);
+  }
+  static constexpr char32_t kMinOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kMinOfLength[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  return n;
+}
+
+// A printable character as a key: its code page 437 byte, when the code page has it.
+std::optional<Key> keyFromCharacter(char32_t c) {
+  if (c < 32 || c == 127) return std::nullopt;
+  int b = cp437FromUnicode(c);
+  if (b < 32 || b == 127) return std::nullopt;
+  return Key{static_cast<std::uint8_t>(b), 0};
+}
+
+// "S" of `wait S`: digits with an optional decimal point, converted exactly to time units
+// (rounded to the nearest unit; every 0.1 ms step is a whole number of units).
+std::optional<Time> parseSeconds(std::string_view s) {
+  std::int64_t whole = 0;
+  std::size_t i = 0, digits = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits) {
+    whole = whole * 10 + (s[i] - '0');
+    if (whole > kMaxScriptSeconds) return std::nullopt;
+  }
+  Wide fraction = 0, scale = 1;
+  if (i < s.size() && s[i] == '.') {
+    for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits) {
+      // Digits past the 18th are far below one time unit.
+      if (scale < static_cast<Wide>(1'000'000'000'000'000'000)) {
+        fraction = fraction * 10 + (s[i] - '0');
+        scale *= 10;
+      }
+    }
+  }
+  if (i != s.size() || digits == 0) return std::nullopt;
+  return whole * kTimePerSecond +
+         static_cast<Time>((fraction * kTimePerSecond * 2 + scale) / (scale * 2));
+}
+
+std::vector<std::string_view> splitWords(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && isBlank(line[i])) ++i;
+    std::size_t start = i;
+    while (i < line.size() && !isBlank(line[i])) ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+std::string quoted(std::string_view s) {
+  return "\"" + std::string(s) + "\"";
+}
+
+}  // namespace
+
+std::optional<Key> keyFromName(std::string_view name) {
+  for (const auto& k : kNamedKeys)
+    if (k.name == name) return k.key;
+  char32_t c = 0;
+  std::size_t n = decodeUtf8(name, c);
+  if (n == 0 || n != name.size()) return std::nullopt;
+  return keyFromCharacter(c);
+}
+
+std::string formatSeconds(Time t, int decimals) {
+  Wide scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  bool negative = t < 0;
+  Wide magnitude = negative ? -static_cast<Wide>(t) : t;
+  Wide scaled = (magnitude * scale * 2 + kTimePerSecond) / (kTimePerSecond * 2);
+  auto whole = static_cast<long long>(scaled / scale);
+  auto part = static_cast<long long>(scaled % scale);
+  char buf[64];
+  if (decimals > 0)
+    std::snprintf(buf, sizeof buf, "%s%lld.%0*lld", negative ? "-" : "", whole, decimals, part);
+  else
+    std::snprintf(buf, sizeof buf, "%s%lld", negative ? "-" : "", whole);
+  return buf;
+}
+
+std::variant<Script, ScriptError> parseScript(std::string_view text) {
+  Script script;
+  Time at = 0;
+  bool waited = false;
+  int lineNumber = 0;
+  while (!text.empty()) {
+    ++lineNumber;
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    auto words = splitWords(line);
+    if (words.empty() || words[0].front() == '#') continue;
+    auto error = [&](std::string message) { return ScriptError{lineNumber, std::move(message)}; };
+    std::string_view command = words[0];
+    std::size_t args = words.size() - 1;
+
+    if (command == "wait") {
+      if (args != 1) return error("wait needs one number of seconds");
+      auto seconds = parseSeconds(words[1]);
+      if (!seconds) return error("wait: " + quoted(words[1]) + " is not a number of seconds");
+      at += *seconds;
+      waited = true;
+      if (at > kMaxScriptSeconds * kTimePerSecond) return error("wait: the script is too long");
+    } else if (command == "key") {
+      if (args == 0) return error("key needs at least one key name");
+      Event e{Event::Kind::Keys, at, {}, {}, lineNumber};
+      for (std::size_t i = 1; i < words.size(); ++i) {
+        auto key = keyFromName(words[i]);
+        if (!key) return error("key: unknown key name " + quoted(words[i]));
+        e.keys.push_back(*key);
+      }
+      script.events.push_back(std::move(e));
+    } else if (command == "type") {
+      // The text is everything after the one blank that follows the command word, blanks and
+      // all, so that a script can type leading and repeated blanks.
+      std::size_t start = static_cast<std::size_t>(command.data() - line.data()) + command.size();
+      if (start >= line.size()) return error("type needs a text");
+      std::string_view rest = line.substr(start + 1);
+      Event e{Event::Kind::Keys, at, {}, {}, lineNumber};
+      while (!rest.empty()) {
+        char32_t c = 0;
+        std::size_t n = decodeUtf8(rest, c);
+        if (n == 0) return error("type: the text is not valid UTF-8");
+        auto key = keyFromCharacter(c);
+        if (!key)
+          return error("type: " + quoted(rest.substr(0, n)) + " is not a code page 437 character");
+        e.keys.push_back(*key);
+        rest.remove_prefix(n);
+      }
+      script.events.push_back(std::move(e));
+    } else if (command == "shot" || command == "audio" || command == "tones" ||
+               command == "final") {
+      if (args != 1) return error(std::string(command) + " needs one file name");
+      if (command == "final") {
+        script.finalShots.emplace_back(words[1]);
+      } else {
+        Event::Kind kind = command == "shot"    ? Event::Kind::Shot
+                           : command == "audio" ? Event::Kind::Audio
+                                                : Event::Kind::Tones;
+        script.events.push_back(Event{
+            kind, at, {}, std::string(words[1]), lineNumber, kind != Event::Kind::Shot && !waited});
+      }
+    } else {
+      return error("unknown command " + quoted(command));
+    }
+  }
+  script.events.push_back(Event{Event::Kind::End, at, {}, {}, lineNumber});
+  return script;
+}
+
+}  // namespace tonalvia::replay

@@ -1,0 +1,49 @@
+#pragma once
+// The replay tool's script: one command per line, parsed completely before the program starts so
+// that a typing mistake on the last line does not cost a whole run.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "console/keyboard.h"
+#include "console/time.h"
+
+namespace tonalvia::replay {
+
+// One thing the script does at a virtual time. `wait` lines only move the time on, so they leave
+// no event of their own; the last event is always the end of the script.
+struct Event {
+  enum class Kind { Keys, Shot, Audio, Tones, End } kind = Kind::End;
+  Time at = 0;
+  std::vector<Key> keys;  // Keys
+  std::string file;       // Shot, Audio, Tones
+  int line = 0;           // where it came from, for messages
+  // Audio and Tones lines before the first `wait` start with the program, so that they cover
+  // everything it does, its start-up included.
+  bool atProgramStart = false;
+};
+
+struct Script {
+  // In time order (the order of the lines); ends with the End event at the sum of the waits.
+  std::vector<Event> events;
+  // `final` lines, wherever they stand.
+  std::vector<std::string> finalShots;
+};
+
+struct ScriptError {
+  int line = 0;
+  std::string message;
+};
+
+std::variant<Script, ScriptError> parseScript(std::string_view text);
+
+// The key a script's key name stands for (ENTER, UP, F1, one printable character, ...).
+std::optional<Key> keyFromName(std::string_view name);
+
+// Virtual time written as seconds with a fixed number of decimals, rounded to nearest
+// ("12.345" for three decimals), computed exactly from the integer time.
+std::string formatSeconds(Time t, int decimals);
+
+}  // namespace tonalvia::replay
