@@ -1,0 +1,565 @@
+// The 640x480 16-colour graphics screen: mode, palette, window, and the raster operations.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "console/console.h"
+#include "console/detail/state.h"
+
+namespace tonalvia {
+
+namespace {
+
+__extension__ typedef __int128 Wide;
+
+constexpr long long kW = kScreenWidth;
+constexpr long long kH = kScreenHeight;
+
+bool onScreen(long long x, long long y) {
+  return x >= 0 && x < kW && y >= 0 && y < kH;
+}
+
+void touch(ScreenState& s) {
+  ++s.screen.version;
+}
+
+// Floor of the square root of n, exact for any n the circle can produce.
+long long isqrt(Wide n) {
+  if (n <= 0) return 0;
+  auto r = static_cast<long long>(std::sqrt(static_cast<long double>(n)));
+  while (r > 0 && static_cast<Wide>(r) * r > n) --r;
+  while (static_cast<Wide>(r + 1) * (r + 1) <= n) ++r;
+  return r;
+}
+
+// Which side of the reference direction a vector lies on, for ordering angles exactly: 0 for
+// angles [0, pi) counter-clockwise from it, 1 for [pi, 2 pi).
+int halfOf(long long rx, long long ry, long long px, long long py) {
+  Wide cross = static_cast<Wide>(rx) * py - static_cast<Wide>(ry) * px;
+  Wide dot = static_cast<Wide>(rx) * px + static_cast<Wide>(ry) * py;
+  return (cross > 0 || (cross == 0 && dot > 0)) ? 0 : 1;
+}
+
+// Whether the angle of p, counted counter-clockwise from r, is at most that of e. Vectors are in
+// y-up orientation; exact in integers, so pixels on the end rays are decided the same way always.
+bool angleWithin(long long rx, long long ry, long long px, long long py, long long ex,
+                 long long ey) {
+  if (px == 0 && py == 0) return true;
+  int hp = halfOf(rx, ry, px, py);
+  int he = halfOf(rx, ry, ex, ey);
+  if (hp != he) return hp < he;
+  Wide cross = static_cast<Wide>(px) * ey - static_cast<Wide>(py) * ex;
+  return cross >= 0;
+}
+
+// The circle's pixels (cx +- a, cy +- b), (cx +- b, cy +- a) with b = round(sqrt(r^2 - a^2)),
+// visiting only the values of a that can put a pixel on the screen, so that any radius is cheap.
+template <typename Plot>
+void forEachCirclePixel(long long cx, long long cy, long long r, Plot&& plot) {
+  if (r < 0) return;
+  auto bOf = [r](long long a) {
+    Wide q = 4 * (static_cast<Wide>(r) * r - static_cast<Wide>(a) * a);
+    return (isqrt(q) + 1) / 2;
+  };
+  // Largest a with a <= b(a): near r / sqrt 2.
+  long long aMax = static_cast<long long>(static_cast<long double>(r) / std::sqrt(2.0L)) + 2;
+  while (aMax > 0 && aMax > bOf(aMax)) --aMax;
+  // Candidate ranges of a: those that put cx +- a or cy +- a on the screen (the +- b pixels then
+  // follow from b, which needs no range of its own: b >= a and b is tested per pixel).
+  long long ranges[8][2] = {
+      {-cx, kW - 1 - cx},
+      {cx - (kW - 1), cx},
+      {-cy, kH - 1 - cy},
+      {cy - (kH - 1), cy},
+      {0, -1},
+      {0, -1},
+      {0, -1},
+      {0, -1},
+  };
+  // The +- b pixels: b lies within the screen range when a is such that b(a) does; since b falls
+  // as a grows, those a form one interval, found by bisection for each bound.
+  auto aWhereBAtMost = [&](long long limit) {  // smallest a with b(a) <= limit
+    long long lo = 0, hi = aMax + 1;
+    while (lo < hi) {
+      long long mid = lo + (hi - lo) / 2;
+      if (bOf(mid) <= limit)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    return lo;
+  };
+  auto aWhereBAtLeast = [&](long long limit) {  // largest a with b(a) >= limit
+    long long lo = -1, hi = aMax;
+    while (lo < hi) {
+      long long mid = lo + (hi - lo + 1) / 2;
+      if (bOf(mid) >= limit)
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    return lo;
+  };
+  auto bRange = [&](long long bLo, long long bHi, long long* out) {
+    if (bHi < 0) {
+      out[0] = 0;
+      out[1] = -1;
+      return;
+    }
+    out[0] = aWhereBAtMost(bHi);
+    out[1] = aWhereBAtLeast(std::max(bLo, 0LL));
+  };
+  bRange(-cx, kW - 1 - cx, ranges[4]);
+  bRange(cx - (kW - 1), cx, ranges[5]);
+  bRange(-cy, kH - 1 - cy, ranges[6]);
+  bRange(cy - (kH - 1), cy, ranges[7]);
+  // Merge the ranges and visit each a once.
+  std::pair<long long, long long> list[8];
+  int count = 0;
+  for (auto& rg : ranges) {
+    long long lo = std::max(rg[0], 0LL), hi = std::min(rg[1], aMax);
+    if (lo <= hi) list[count++] = {lo, hi};
+  }
+  for (int i = 1; i < count; ++i)  // insertion sort of at most eight ranges
+    for (int j = i; j > 0 && list[j] < list[j - 1]; --j) std::swap(list[j], list[j - 1]);
+  long long next = 0;
+  for (int i = 0; i < count; ++i) {
+    for (long long a = std::max(list[i].first, next); a <= list[i].second; ++a) {
+      long long b = bOf(a);
+      plot(a, b);
+      plot(-a, b);
+      plot(a, -b);
+      plot(-a, -b);
+      plot(b, a);
+      plot(-b, a);
+      plot(b, -a);
+      plot(-b, -a);
+    }
+    next = std::max(next, list[i].second + 1);
+  }
+}
+
+void drawArcPixels(ScreenState& s, long long cx, long long cy, long long r, int colour, bool whole,
+                   double start, double end) {
+  long long sx = 0, sy = 0, ex = 0, ey = 0;
+  if (!whole) {
+    // End points as the program computes them, with y upwards.
+    sx = roundHalfEven(static_cast<double>(r) * std::cos(start));
+    sy = roundHalfEven(static_cast<double>(r) * std::sin(start));
+    ex = roundHalfEven(static_cast<double>(r) * std::cos(end));
+    ey = roundHalfEven(static_cast<double>(r) * std::sin(end));
+    // Distinct angles that round to one point went all the way round: the whole circle.
+    if (sx == ex && sy == ey && start != end) whole = true;
+    if (sx == 0 && sy == 0) whole = true;  // radius 0: the centre only
+  }
+  bool drawn = false;
+  forEachCirclePixel(cx, cy, r, [&](long long dx, long long dyDown) {
+    long long x = cx + dx, y = cy + dyDown;
+    if (!onScreen(x, y)) return;
+    if (!whole && !angleWithin(sx, sy, dx, -dyDown, ex, ey)) return;
+    s.screen.pixels[static_cast<std::size_t>(y * kW + x)] = static_cast<std::uint8_t>(colour);
+    drawn = true;
+  });
+  if (drawn) touch(s);
+}
+
+}  // namespace
+
+Rgb rgbOfDisplayColour(int c) {
+  auto channel = [c](int primaryBit, int secondaryBit) {
+    int p = (c >> primaryBit) & 1, q = (c >> secondaryBit) & 1;
+    return static_cast<std::uint8_t>(0x55 * (2 * p + q));
+  };
+  return Rgb{channel(2, 5), channel(1, 4), channel(0, 3)};
+}
+
+namespace screen_ops {
+
+int colourIndex(Number v) {
+  return roundHalfEven(v) & 15;
+}
+
+long long mapX(const ScreenState& s, Number x) {
+  if (!s.windowOn) return roundHalfEven(x);
+  return roundHalfEven((static_cast<double>(x) - s.windowXMin) * (kScreenWidth - 1) /
+                       (s.windowXMax - s.windowXMin));
+}
+
+long long mapY(const ScreenState& s, Number y) {
+  if (!s.windowOn) return roundHalfEven(y);
+  return roundHalfEven((kScreenHeight - 1) - (static_cast<double>(y) - s.windowYMin) *
+                                                 (kScreenHeight - 1) /
+                                                 (s.windowYMax - s.windowYMin));
+}
+
+void setPen(ScreenState& s, long long x, long long y) {
+  constexpr long long lo = std::numeric_limits<std::int16_t>::min();
+  constexpr long long hi = std::numeric_limits<std::int16_t>::max();
+  s.penX = static_cast<std::int16_t>(std::clamp(x, lo, hi));
+  s.penY = static_cast<std::int16_t>(std::clamp(y, lo, hi));
+}
+
+void plot(ScreenState& s, long long x, long long y, int colour) {
+  if (!onScreen(x, y)) return;
+  s.screen.pixels[static_cast<std::size_t>(y * kW + x)] = static_cast<std::uint8_t>(colour & 15);
+  touch(s);
+}
+
+void line(ScreenState& s, long long x1, long long y1, long long x2, long long y2, int colour) {
+  const long long dx = x2 - x1, dy = y2 - y1;
+  const long long adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  const bool xMajor = adx >= ady;
+  const long long big = xMajor ? adx : ady;    // D: pixels along the major axis, minus one
+  const long long small = xMajor ? ady : adx;  // d
+  const long long sMajor = (xMajor ? dx : dy) < 0 ? -1 : 1;
+  const long long sMinor = (xMajor ? dy : dx) < 0 ? -1 : 1;
+  const long long major0 = xMajor ? x1 : y1;
+  const long long minor0 = xMajor ? y1 : x1;
+  const long long majorLimit = (xMajor ? kW : kH) - 1;
+  const long long minorLimit = (xMajor ? kH : kW) - 1;
+  // Only the steps whose major coordinate lies on the screen can show.
+  long long kLo, kHi;
+  if (sMajor > 0) {
+    kLo = -major0;
+    kHi = majorLimit - major0;
+  } else {
+    kLo = major0 - majorLimit;
+    kHi = major0;
+  }
+  kLo = std::max(kLo, 0LL);
+  kHi = std::min(kHi, big);
+  const auto c = static_cast<std::uint8_t>(colour & 15);
+  bool drawn = false;
+  for (long long k = kLo; k <= kHi; ++k) {
+    long long offset = 0;
+    if (big > 0) {
+      // Minor offset k*d/D rounded to nearest, exact halves towards the start point.
+      Wide num = 2 * static_cast<Wide>(k) * small + big - 1;
+      offset = static_cast<long long>(num / (2 * static_cast<Wide>(big)));
+    }
+    long long major = major0 + sMajor * k;
+    long long minor = minor0 + sMinor * offset;
+    if (minor < 0 || minor > minorLimit) continue;
+    long long x = xMajor ? major : minor;
+    long long y = xMajor ? minor : major;
+    s.screen.pixels[static_cast<std::size_t>(y * kW + x)] = c;
+    drawn = true;
+  }
+  if (drawn) touch(s);
+}
+
+namespace {
+
+// Finds the region into s.fillSpans (and s.fillMask); returns false when there is none.
+bool findRegion(ScreenState& s, long long x, long long y, int border) {
+  s.fillSpans.clear();
+  if (!onScreen(x, y)) return false;
+  const auto* px = s.screen.pixels.data();
+  const auto b = static_cast<std::uint8_t>(border & 15);
+  if (px[y * kW + x] == b) return false;
+  const std::size_t n = static_cast<std::size_t>(kW * kH);
+  if (s.fillMask.size() != n)
+    s.fillMask.assign(n, 0);
+  else
+    std::memset(s.fillMask.data(), 0, n);
+  auto* mask = s.fillMask.data();
+  auto& stack = s.fillStack;
+  stack.clear();
+  stack.push_back(static_cast<std::int32_t>(y * kW + x));
+  while (!stack.empty()) {
+    const std::int32_t p = stack.back();
+    stack.pop_back();
+    if (mask[p] || px[p] == b) continue;
+    const int row = p / static_cast<int>(kW);
+    const int rowStart = row * static_cast<int>(kW);
+    int left = p - rowStart, right = left;
+    while (left > 0 && !mask[rowStart + left - 1] && px[rowStart + left - 1] != b) --left;
+    while (right < kW - 1 && !mask[rowStart + right + 1] && px[rowStart + right + 1] != b) ++right;
+    std::memset(mask + rowStart + left, 1, static_cast<std::size_t>(right - left + 1));
+    s.fillSpans.push_back({static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
+                           static_cast<std::int16_t>(right)});
+    // One seed for each run of open pixels next to the span, above and below.
+    for (int nr : {row - 1, row + 1}) {
+      if (nr < 0 || nr >= kH) continue;
+      const int ns = nr * static_cast<int>(kW);
+      bool inRun = false;
+      for (int cx = left; cx <= right; ++cx) {
+        bool open = !mask[ns + cx] && px[ns + cx] != b;
+        if (open && !inRun) stack.push_back(ns + cx);
+        inRun = open;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void fill(ScreenState& s, long long x, long long y, int fillColour, int border) {
+  if (!findRegion(s, x, y, border)) return;
+  const auto c = static_cast<std::uint8_t>(fillColour & 15);
+  for (const FillSpan& span : s.fillSpans)
+    std::memset(s.screen.pixels.data() + span.y * kW + span.x0, c,
+                static_cast<std::size_t>(span.x1 - span.x0 + 1));
+  touch(s);
+}
+
+void fillTile(ScreenState& s, long long x, long long y, std::string_view tile, int border) {
+  if (tile.empty() || !findRegion(s, x, y, border)) return;
+  const std::size_t rows = (tile.size() + 3) / 4;
+  // Colour of each pixel of a pattern row: byte k holds the bit of value 2^k, bit 7 leftmost.
+  std::uint8_t pattern[64][8];
+  const std::size_t usedRows = std::min<std::size_t>(rows, 64);
+  for (std::size_t r = 0; r < usedRows; ++r) {
+    for (int px = 0; px < 8; ++px) {
+      int colour = 0;
+      for (int plane = 0; plane < 4; ++plane) {
+        std::size_t i = r * 4 + static_cast<std::size_t>(plane);
+        auto byte = i < tile.size() ? static_cast<unsigned char>(tile[i]) : 0u;
+        if ((byte >> (7 - px)) & 1) colour |= 1 << plane;
+      }
+      pattern[r][px] = static_cast<std::uint8_t>(colour);
+    }
+  }
+  for (const FillSpan& span : s.fillSpans) {
+    const auto& row = pattern[static_cast<std::size_t>(span.y) % usedRows];
+    auto* out = s.screen.pixels.data() + span.y * kW;
+    for (int px = span.x0; px <= span.x1; ++px) out[px] = row[px & 7];
+  }
+  touch(s);
+}
+
+}  // namespace screen_ops
+
+using namespace screen_ops;
+
+void Console::setGraphicsMode() {
+  step();
+  ScreenState& s = s_->screen;
+  ++s.operations;
+  if (!s.graphicsModeSet) {
+    s.graphicsModeSet = true;
+    s.screen.pixels.fill(0);
+    s.screen.palette = kDefaultPalette;
+    s.screen.border = 0;
+    s.foreground = 15;
+    s.cursorRow = 1;
+    s.cursorCol = 1;
+    s.transcript.clear();
+    touch(s);
+  }
+  s.windowOn = false;
+  setPen(s, kPenCentreX, kPenCentreY);
+  s.drawColour = 15;
+}
+
+void Console::clearScreen() {
+  step();
+  ScreenState& s = s_->screen;
+  ++s.operations;
+  s.screen.pixels.fill(0);
+  setPen(s, kPenCentreX, kPenCentreY);
+  s.cursorRow = 1;
+  s.cursorCol = 1;
+  s.transcript.clear();
+  touch(s);
+}
+
+void Console::setColor(Number fg) {
+  step();
+  ScreenState& s = s_->screen;
+  ++s.operations;
+  s.foreground = colourIndex(fg);
+}
+
+void Console::setColor(Number fg, Number bg) {
+  step();
+  ScreenState& s = s_->screen;
+  ++s.operations;
+  s.foreground = colourIndex(fg);
+  // In the graphics mode the background argument reprograms palette entry 0; the overscan
+  // register is loaded with display colour 0.
+  s.screen.palette[0] = static_cast<std::uint8_t>(roundHalfEven(bg) & 63);
+  s.screen.border = 0;
+  touch(s);
+}
+
+void Console::setPalette(Number index, Number displayColour) {
+  step();
+  ScreenState& s = s_->screen;
+  ++s.operations;
+  const int i = roundHalfEven(index) & 15;
+  const auto c = static_cast<std::uint8_t>(roundHalfEven(displayColour) & 63);
+  s.screen.palette[static_cast<std::size_t>(i)] = c;
+  if (i == 0) s.screen.border = c;
+  touch(s);
+}
+
+void Console::drawLine(Number x1, Number y1, Number x2, Number y2, Number colour) {
+  step();
+  ScreenState& s = s_->screen;
+  ++s.operations;
+  long long px2 = mapX(s, x2), py2 = mapY(s, y2);
+  line(s, mapX(s, x1), mapY(s, y1), px2, py2, colourIndex(colour));
+  setPen(s, px2, py2);
+}
+
+void Console::drawBox(Number x1, Number y1, Number x2, Number y2, Number colour) {
+  step();
+  ScreenState& s = s_->screen;
+  ++s.operations;
+  const long long ax = mapX(s, x1), ay = mapY(s, y1), bx = mapX(s, x2), by = mapY(s, y2);
+  const int c = colourIndex(colour);
+  line(s, ax, ay, bx, ay, c);
+  line(s, bx, ay, bx, by, c);
+  line(s, bx, by, ax, by, c);
+  line(s, ax, by, ax, ay, c);
+  setPen(s, bx, by);
+}
+
+void Console::fillBox(Number x1, Number y1, Number x2, Number y2, Number colour) {
+  step();
+  ScreenState& s = s_->screen;
+  ++s.operations;
+  const long long ax = mapX(s, x1), ay = mapY(s, y1), bx = mapX(s, x2), by = mapY(s, y2);
+  const long long left = std::max(std::min(ax, bx), 0LL);
+  const long long right = std::min(std::max(ax, bx), kW - 1);
+  const long long top = std::max(std::min(ay, by), 0LL);
+  const long long bottom = std::min(std::max(ay, by), kH - 1);
+  if (left <= right && top <= bottom) {
+    const auto c = static_cast<std::uint8_t>(colourIndex(colour));
+    for (long long y = top; y <= bottom; ++y)
+      std::memset(s.screen.pixels.data() + y * kW + left, c,
+                  static_cast<std::size_t>(right - left + 1));
+    touch(s);
+  }
+  setPen(s, bx, by);
+}
+
+void Console::setPixel(Number x, Number y) {
+  step();
+  ScreenState& s = s_->screen;
+  ++s.operations;
+  const long long px = mapX(s, x), py = mapY(s, y);
+  plot(s, px, py, s.foreground);
+  setPen(s, px, py);
+}
+
+void Console::resetPixel(Number x, Number y) {
+  step();
+  ScreenState& s = s_->screen;
+  ++s.operations;
+  const long long px = mapX(s, x), py = mapY(s, y);
+  plot(s, px, py, 0);
+  setPen(s, px, py);
+}
+
+void Console::paint(Number x, Number y, Number fillColour, Number border) {
+  step();
+  ScreenState& s = s_->screen;
+  ++s.operations;
+  const long long px = mapX(s, x), py = mapY(s, y);
+  fill(s, px, py, colourIndex(fillColour), colourIndex(border));
+  setPen(s, px, py);
+}
+
+void Console::paintTile(Number x, Number y, std::string_view tile, Number border) {
+  step();
+  ScreenState& s = s_->screen;
+  ++s.operations;
+  const long long px = mapX(s, x), py = mapY(s, y);
+  setPen(s, px, py);
+  // An empty pattern is no argument the adapter can fill with.
+  if (tile.empty()) {
+    fail(failure::kIllegalFunctionCall);
+    return;
+  }
+  fillTile(s, px, py, tile, colourIndex(border));
+}
+
+bool Console::getImage(Number x1, Number y1, Number x2, Number y2, Image& buffer) {
+  step();
+  ScreenState& s = s_->screen;
+  ++s.operations;
+  const long long ax = mapX(s, x1), ay = mapY(s, y1), bx = mapX(s, x2), by = mapY(s, y2);
+  setPen(s, ax, ay);
+  if (!onScreen(ax, ay) || !onScreen(bx, by)) return fail(failure::kIllegalFunctionCall);
+  const long long left = std::min(ax, bx), top = std::min(ay, by);
+  buffer.width = static_cast<int>(std::max(ax, bx) - left + 1);
+  buffer.height = static_cast<int>(std::max(ay, by) - top + 1);
+  buffer.pixels.resize(static_cast<std::size_t>(buffer.width) *
+                       static_cast<std::size_t>(buffer.height));
+  for (int row = 0; row < buffer.height; ++row)
+    std::memcpy(buffer.pixels.data() + static_cast<std::size_t>(row * buffer.width),
+                s.screen.pixels.data() + (top + row) * kW + left,
+                static_cast<std::size_t>(buffer.width));
+  return true;
+}
+
+bool Console::putImage(Number x, Number y, const Image& buffer) {
+  step();
+  ScreenState& s = s_->screen;
+  ++s.operations;
+  const long long px = mapX(s, x), py = mapY(s, y);
+  setPen(s, px, py);
+  const long long w = buffer.width, h = buffer.height;
+  if (w < 0 || h < 0 || buffer.pixels.size() < static_cast<std::size_t>(w * h) || px < 0 ||
+      py < 0 || px + w > kW || py + h > kH)
+    return fail(failure::kIllegalFunctionCall);
+  if (w == 0 || h == 0) return true;
+  for (long long row = 0; row < h; ++row) {
+    auto* out = s.screen.pixels.data() + (py + row) * kW + px;
+    const auto* in = buffer.pixels.data() + row * w;
+    for (long long i = 0; i < w; ++i) out[i] = static_cast<std::uint8_t>((out[i] ^ in[i]) & 15);
+  }
+  touch(s);
+  return true;
+}
+
+Number Console::penX() const {
+  return s_->screen.penX;
+}
+Number Console::penY() const {
+  return s_->screen.penY;
+}
+
+void Console::drawCircle(Number x, Number y, Number radius, Number colour) {
+  step();
+  ScreenState& s = s_->screen;
+  ++s.operations;
+  const long long cx = mapX(s, x), cy = mapY(s, y);
+  drawArcPixels(s, cx, cy, roundHalfEven(radius), colourIndex(colour), true, 0, 0);
+  setPen(s, cx, cy);
+}
+
+void Console::drawArc(Number x, Number y, Number radius, Number colour, double start, double end) {
+  step();
+  ScreenState& s = s_->screen;
+  ++s.operations;
+  const long long cx = mapX(s, x), cy = mapY(s, y);
+  drawArcPixels(s, cx, cy, roundHalfEven(radius), colourIndex(colour), false, start, end);
+  setPen(s, cx, cy);
+}
+
+bool Console::setWindow(Number x1, Number y1, Number x2, Number y2) {
+  step();
+  ScreenState& s = s_->screen;
+  ++s.operations;
+  if (x1 == x2 || y1 == y2) return fail(failure::kIllegalFunctionCall);
+  s.windowOn = true;
+  s.windowXMin = std::min(x1, x2);
+  s.windowXMax = std::max(x1, x2);
+  s.windowYMin = std::min(y1, y2);
+  s.windowYMax = std::max(y1, y2);
+  return true;
+}
+
+void Console::resetWindow() {
+  step();
+  ScreenState& s = s_->screen;
+  ++s.operations;
+  s.windowOn = false;
+}
+
+}  // namespace tonalvia
