@@ -1,11 +1,12 @@
 #pragma once
 // (API fixed; the sound helper completes the implementation and may add private members.)
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
-namespace tonalvia {
+#include "console/tone_queue.h"
 
-class ToneQueue;
+namespace tonalvia {
 
 // Turns the tone queue into samples: a band-limited, phase-continuous square wave of each tone's
 // sounding frequency, silent at or above the Nyquist frequency, with a short raised-cosine ramp
@@ -24,6 +25,71 @@ class Synthesizer {
   // Samples rendered since program start.
   std::uint64_t position() const;
   int sampleRate() const;
+
+  // Amplitude A of the square wave (±A before band-limiting): its fundamental has the amplitude
+  // 4/pi * A, the loudest sample any tone can produce, which stays below -6 dBFS.
+  static constexpr double kSquareAmplitude = 0.35;
+  // Odd partials up to this many; the lowest tone (37 Hz) needs about 300 below 22 kHz.
+  static constexpr int kMaxPartials = 320;
+
+ private:
+  // A tone as the synthesiser placed it on the tone-unit grid.
+  struct Placed {
+    std::uint64_t startUnit = 0;
+    std::uint64_t endUnit = 0;
+    std::uint32_t divisor = 0;
+    std::uint32_t units = 0;
+  };
+
+  std::uint64_t sampleAtUnit(std::uint64_t unit) const;
+  std::uint64_t unitAtOrAfterSample(std::uint64_t sample) const;
+  Placed& placed(std::uint64_t number) { return placed_[number % ToneQueue::kCapacity]; }
+  bool audible(std::uint32_t divisor) const;
+
+  void observe();
+  void retireFinished();
+  void beginSilence();
+  std::uint64_t soundEnd();
+  std::uint64_t planEnvelope(std::uint64_t end);
+  void setEnvelope(std::uint64_t from, std::uint64_t to, double gainFrom, double gainTo);
+  double envelopeAt(std::uint64_t sample) const;
+  void tune(std::uint32_t divisor);
+  void emitSilence(float* out, std::size_t count);
+  void emitSound(float* out, std::size_t count);
+  void oscillate(float* out, std::size_t count);
+
+  ToneQueue& queue_;
+  int rate_;
+  std::uint64_t pos_ = 0;  // samples rendered
+
+  // Tones [head_, known_) are copied from the queue and placed on the grid; tones below head_
+  // have finished and their slots are free.
+  std::uint64_t head_ = 0;
+  std::uint64_t known_ = 0;
+  std::uint64_t cutSeen_ = 0;
+  std::array<Placed, ToneQueue::kCapacity> placed_{};
+  bool silenced_ = false;
+
+  // Oscillator: one master phase in cycles, reduced to [0, 1) at every sample so that its
+  // precision does not decay over a long run, and the amplitudes of the odd partials 1, 3, 5, ...
+  double phase_ = 0;
+  double increment_ = 0;  // cycles per sample
+  std::uint32_t tunedDivisor_ = 0;
+  int partials_ = 0;
+  std::array<double, kMaxPartials> amplitude_{};
+
+  // Envelope: from sample envFrom_ to envTo_ the gain moves from envGainFrom_ to envGainTo_ along
+  // a raised cosine, and stays at envGainTo_ after.
+  std::uint64_t envFrom_ = 0;
+  std::uint64_t envTo_ = 0;
+  double envGainFrom_ = 0;
+  double envGainTo_ = 0;
+  std::uint64_t attackFrom_ = 0;  // where the latest rise began
+  std::uint64_t rampSamples_;
+  std::uint64_t fadeSamples_;
+
+  double taperFromHz_;
+  double taperToHz_;
 };
 
 }  // namespace tonalvia

@@ -1,0 +1,84 @@
+// The keyboard operations: one key, the key test and the line reader.
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "console/console.h"
+#include "console/detail/state.h"
+
+namespace tonalvia {
+
+namespace {
+
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEscape = 27;
+constexpr std::uint8_t kScanLeft = 75;
+constexpr std::size_t kMaxLine = 255;
+
+}  // namespace
+
+std::string Console::inKey() {
+  step();
+  const std::optional<Key> key = s_->sound.keyboard.take();
+  if (!key) {
+    host_.noKeyWaiting();
+    return {};
+  }
+  if (key->code == 0) return std::string{'\0', static_cast<char>(key->scan)};
+  return std::string(1, static_cast<char>(key->code));
+}
+
+bool Console::keyWaiting() {
+  step();
+  if (s_->sound.keyboard.waiting()) return true;
+  host_.noKeyWaiting();
+  return false;
+}
+
+Number Console::inputNumber(std::string_view promptCp437) {
+  step();
+  printText(promptCp437);
+  std::string line;
+  // Removes the echo of the last character: back one cell (to the end of the row above when the
+  // echo had wrapped), a blank over it, and the cursor stays there for the next character.
+  auto eraseLast = [&] {
+    line.pop_back();
+    int row = s_->screen.cursorRow;
+    int col = s_->screen.cursorCol - 1;
+    if (col < 1) {
+      if (row <= 1) return;
+      --row;
+      col = kTextColumns;
+    }
+    locate(static_cast<Number>(row), static_cast<Number>(col));
+    printText(" ");
+    locate(static_cast<Number>(row), static_cast<Number>(col));
+  };
+  for (;;) {
+    step();
+    const std::optional<Key> key = s_->sound.keyboard.take();
+    if (!key) {
+      host_.noKeyWaiting();
+      continue;
+    }
+    if (key->code == kEnter) break;
+    if (key->code == kBackspace || (key->code == 0 && key->scan == kScanLeft)) {
+      if (!line.empty()) eraseLast();
+    } else if (key->code == kEscape) {
+      while (!line.empty()) eraseLast();
+    } else if (key->code >= 32 && line.size() < kMaxLine) {
+      line.push_back(static_cast<char>(key->code));
+      printText(std::string_view(&line.back(), 1));
+    }
+  }
+  printLine("");
+  const double value = leadingNumber(line);
+  if (const std::optional<float> v = toFloat32(value)) return *v;
+  // Too large for a 32-bit number: infinity of its sign, which every caller's range check
+  // rejects.
+  return std::copysign(std::numeric_limits<float>::infinity(),
+                       static_cast<float>(value > 0 ? 1 : -1));
+}
+
+}  // namespace tonalvia
