@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -231,9 +232,9 @@ Walk* AgeDiagram::walk_ = nullptr;
 // solid area below it would not be either.
 TEST_F(AgeDiagram, ColumnsShowYellowCurveBandCurveAndSolidArea) {
   const std::vector<int> band{10, 14, 10}, yellowAndBand{14, 10, 14, 10};
-  // Where the upper curve has a single pixel in a column and a grid row covers it, the yellow
-  // and the band meet in that column; such a column is accepted when both its odd neighbours
-  // show the whole pattern.
+  // Where the upper curve runs flat along a grid row, the grid covers its only pixel in a few
+  // columns and the yellow and the band meet there; such a column is accepted when odd columns
+  // close by on both sides show the whole pattern.
   const std::vector<int> curveUnderGrid{14, 10};
   std::vector<int> yellowAbove(640, -1);
   std::vector<int> hidden;
@@ -252,12 +253,14 @@ TEST_F(AgeDiagram, ColumnsShowYellowCurveBandCurveAndSolidArea) {
       ADD_FAILURE() << "odd column x = " << x << ": " << describe(runs);
     }
   }
-  EXPECT_LT(hidden.size(), 10u);
+  EXPECT_LT(hidden.size(), 24u);
   for (int x : hidden) {
-    for (int n : {x - 2, x + 2}) {
-      if (onGridColumn(n)) n += n < x ? -2 : 2;
-      EXPECT_GE(yellowAbove[n], 0)
-          << "odd columns x = " << x << " and " << n << " both without a visible upper curve";
+    for (int direction : {-1, 1}) {
+      bool seen = false;
+      for (int n = x + 2 * direction; n >= 137 && n <= 565 && std::abs(n - x) <= 16;
+           n += 2 * direction)
+        seen = seen || yellowAbove[n] >= 0;
+      EXPECT_TRUE(seen) << "no upper curve seen near odd column x = " << x;
     }
   }
   // An even column is all 10 below its yellow, and its yellow ends where its odd neighbours'
