@@ -27,8 +27,9 @@ bool Console::fail(int code) {
     return false;
   }
   // The failure report. The number after "pgm-ctr:" names the failing step as the count of
-  // console operations the program had started when it failed, which is the same on every run
-  // of the same input (a replay reproduces it exactly).
+  // screen, text and DRAW operations the program had started when it failed. It depends on the
+  // program's path alone, never on timing (the clock's own steps are not counted), so the same
+  // input gives the same number in the window and in a replay.
   s.screen.palette = kDefaultPalette;
   s.screen.border = 0;
   ++s.screen.version;

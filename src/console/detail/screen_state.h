@@ -52,7 +52,7 @@ struct ScreenState {
   // Failure model.
   Console::FailureHandler failureHandler;
   bool failureActive = false;
-  // Console operations performed so far; the failure report names it as the failing step.
+  // Screen, text and DRAW operations started so far: the failure report's step number.
   std::uint64_t operations = 0;
 
   // Flood-fill work areas, kept so that a fill allocates nothing once they have grown.
