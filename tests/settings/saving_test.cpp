@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -139,14 +140,19 @@ std::optional<ProtectedRun> runProtected(const Protection& how, const std::strin
 }
 
 // Into parameter II (shown .5), type .25, leave with 9; the failing save's message stands for
-// three seconds, then the main menu; parameter II once more shows the value typed.
+// three seconds, then the main menu; parameter II once more shows the value typed. A second
+// failing save shows the message again (the first failure was finished), and the hearing test
+// after it sweeps with tones of the new length.
 constexpr std::string_view kFailingSaveScript =
+    "tones $O/tones.txt\n"
     "wait 4.5\nkey 4\nwait 0.3\nkey 4\nwait 0.3\nshot $O/dialog-before.png\n"
     "type .25\nkey ENTER\nwait 0.3\n"
     "key 9\nwait 0.5\nshot $O/message.png\n"
     "wait 2.4\nshot $O/message-late.png\n"  // 2.9 s after the 9
     "wait 0.5\nshot $O/main.png\n"          // 3.4 s after it
-    "key 4\nwait 0.3\nkey 4\nwait 0.3\nshot $O/dialog-again.png\n";
+    "key 4\nwait 0.3\nkey 4\nwait 0.3\nshot $O/dialog-again.png\n"
+    "type .25\nkey ENTER\nwait 0.3\nkey 9\nwait 0.5\nshot $O/message-second.png\n"
+    "wait 3\nkey 1\nwait 0.5\nkey ENTER\nwait 3\n";
 
 std::string rowPixels(const Shot& s, int row) {
   return std::string(s.pixels.begin() + 16 * (row - 1) * s.width,
@@ -201,6 +207,19 @@ TEST_P(FailingSave, ShowsTheMessageKeepsTheFileAndTheNewValues) {
       runReplay(std::string(kIntoSettings) + "key 4\nwait 0.3\nshot d.png\n", loaded);
   ASSERT_EQ(reference.exitStatus, 0) << reference.err;
   EXPECT_EQ(rowPixels(again, 22), rowPixels(readShot(reference.file("d.png")), 22));
+
+  EXPECT_TRUE(samePicture(message, readShot(r->dir / "message-second.png")));
+  std::istringstream log(readFile(r->dir / "tones.txt"));
+  int sweepTones = 0;
+  for (std::string line; std::getline(log, line);) {
+    std::istringstream fields(line);
+    std::string time, kind, hz, ticks;
+    fields >> time >> kind >> hz >> ticks;
+    if (kind != "sound") continue;
+    ++sweepTones;
+    EXPECT_EQ(std::stof(ticks), 0.25f) << line;
+  }
+  EXPECT_GT(sweepTones, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protections, FailingSave,
