@@ -251,7 +251,9 @@ void line(ScreenState& s, long long x1, long long y1, long long x2, long long y2
 
 namespace {
 
-// Finds the region into s.fillSpans (and s.fillMask); returns false when there is none.
+// Finds the region into s.fillSpans; returns false when there is none. fillMask holds 1 for a
+// pixel that may still join the region (not the border colour and not yet taken), so that every
+// scan is a byte search (memchr), which the C library does many bytes at a time.
 bool findRegion(ScreenState& s, long long x, long long y, int border) {
   s.fillSpans.clear();
   if (!onScreen(x, y)) return false;
@@ -259,35 +261,44 @@ bool findRegion(ScreenState& s, long long x, long long y, int border) {
   const auto b = static_cast<std::uint8_t>(border & 15);
   if (px[y * kW + x] == b) return false;
   const std::size_t n = static_cast<std::size_t>(kW * kH);
-  if (s.fillMask.size() != n)
-    s.fillMask.assign(n, 0);
-  else
-    std::memset(s.fillMask.data(), 0, n);
-  auto* mask = s.fillMask.data();
+  s.fillMask.resize(n);
+  auto* open = s.fillMask.data();
+  for (std::size_t i = 0; i < n; ++i) open[i] = px[i] != b;
   auto& stack = s.fillStack;
   stack.clear();
   stack.push_back(static_cast<std::int32_t>(y * kW + x));
+  constexpr int w = static_cast<int>(kW);
   while (!stack.empty()) {
     const std::int32_t p = stack.back();
     stack.pop_back();
-    if (mask[p] || px[p] == b) continue;
-    const int row = p / static_cast<int>(kW);
-    const int rowStart = row * static_cast<int>(kW);
-    int left = p - rowStart, right = left;
-    while (left > 0 && !mask[rowStart + left - 1] && px[rowStart + left - 1] != b) --left;
-    while (right < kW - 1 && !mask[rowStart + right + 1] && px[rowStart + right + 1] != b) ++right;
-    std::memset(mask + rowStart + left, 1, static_cast<std::size_t>(right - left + 1));
+    if (!open[p]) continue;
+    const int row = p / w;
+    auto* line = open + row * w;
+    const int at = p - row * w;
+    const void* stopLeft = memrchr(line, 0, static_cast<std::size_t>(at));
+    const int left =
+        stopLeft ? static_cast<int>(static_cast<const std::uint8_t*>(stopLeft) - line) + 1 : 0;
+    const void* stopRight = std::memchr(line + at, 0, static_cast<std::size_t>(w - at));
+    const int right = stopRight
+                          ? static_cast<int>(static_cast<const std::uint8_t*>(stopRight) - line) - 1
+                          : w - 1;
+    std::memset(line + left, 0, static_cast<std::size_t>(right - left + 1));
     s.fillSpans.push_back({static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
                            static_cast<std::int16_t>(right)});
     // One seed for each run of open pixels next to the span, above and below.
     for (int nr : {row - 1, row + 1}) {
       if (nr < 0 || nr >= kH) continue;
-      const int ns = nr * static_cast<int>(kW);
-      bool inRun = false;
-      for (int cx = left; cx <= right; ++cx) {
-        bool open = !mask[ns + cx] && px[ns + cx] != b;
-        if (open && !inRun) stack.push_back(ns + cx);
-        inRun = open;
+      const auto* next = open + nr * w;
+      int cx = left;
+      while (cx <= right) {
+        const void* found = std::memchr(next + cx, 1, static_cast<std::size_t>(right - cx + 1));
+        if (!found) break;
+        const int runStart = static_cast<int>(static_cast<const std::uint8_t*>(found) - next);
+        stack.push_back(nr * w + runStart);
+        const void* runEnd =
+            std::memchr(next + runStart, 0, static_cast<std::size_t>(right - runStart + 1));
+        if (!runEnd) break;
+        cx = static_cast<int>(static_cast<const std::uint8_t*>(runEnd) - next) + 1;
       }
     }
   }
@@ -307,11 +318,14 @@ void fill(ScreenState& s, long long x, long long y, int fillColour, int border) 
 
 void fillTile(ScreenState& s, long long x, long long y, std::string_view tile, int border) {
   if (tile.empty() || !findRegion(s, x, y, border)) return;
-  const std::size_t rows = (tile.size() + 3) / 4;
-  // Colour of each pixel of a pattern row: byte k holds the bit of value 2^k, bit 7 leftmost.
-  std::uint8_t pattern[64][8];
-  const std::size_t usedRows = std::min<std::size_t>(rows, 64);
-  for (std::size_t r = 0; r < usedRows; ++r) {
+  // Rows past the screen's height can never be reached by y mod rows.
+  const std::size_t rows = std::min<std::size_t>((tile.size() + 3) / 4, kH);
+  // Each pattern row expanded to a screen line: byte k of the row holds the bit of value 2^k,
+  // bit 7 the leftmost of 8 pixels; the pattern repeats from x = 0.
+  auto& lines = s.tileLines;
+  lines.resize(rows * kW);
+  for (std::size_t r = 0; r < rows; ++r) {
+    std::uint8_t pattern[8];
     for (int px = 0; px < 8; ++px) {
       int colour = 0;
       for (int plane = 0; plane < 4; ++plane) {
@@ -319,13 +333,15 @@ void fillTile(ScreenState& s, long long x, long long y, std::string_view tile, i
         auto byte = i < tile.size() ? static_cast<unsigned char>(tile[i]) : 0u;
         if ((byte >> (7 - px)) & 1) colour |= 1 << plane;
       }
-      pattern[r][px] = static_cast<std::uint8_t>(colour);
+      pattern[px] = static_cast<std::uint8_t>(colour);
     }
+    for (long long px = 0; px < kW; ++px)
+      lines[r * kW + static_cast<std::size_t>(px)] = pattern[px & 7];
   }
   for (const FillSpan& span : s.fillSpans) {
-    const auto& row = pattern[static_cast<std::size_t>(span.y) % usedRows];
-    auto* out = s.screen.pixels.data() + span.y * kW;
-    for (int px = span.x0; px <= span.x1; ++px) out[px] = row[px & 7];
+    const auto* from = lines.data() + static_cast<std::size_t>(span.y) % rows * kW;
+    std::memcpy(s.screen.pixels.data() + span.y * kW + span.x0, from + span.x0,
+                static_cast<std::size_t>(span.x1 - span.x0 + 1));
   }
   touch(s);
 }

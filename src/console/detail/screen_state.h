@@ -56,9 +56,10 @@ struct ScreenState {
   std::uint64_t operations = 0;
 
   // Flood-fill work areas, kept so that a fill allocates nothing once they have grown.
-  std::vector<std::uint8_t> fillMask;  // 1 = pixel belongs to the region
+  std::vector<std::uint8_t> fillMask;  // 1 = pixel may still join the region
   std::vector<std::int32_t> fillStack;
   std::vector<FillSpan> fillSpans;
+  std::vector<std::uint8_t> tileLines;  // pattern rows expanded to screen lines
 
   ScreenState() { screen.palette = kDefaultPalette; }
 };
