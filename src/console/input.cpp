@@ -77,8 +77,8 @@ Number Console::inputNumber(std::string_view promptCp437) {
   if (const std::optional<float> v = toFloat32(value)) return *v;
   // Too large for a 32-bit number: infinity of its sign, which every caller's range check
   // rejects.
-  return std::copysign(std::numeric_limits<float>::infinity(),
-                       static_cast<float>(value > 0 ? 1 : -1));
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  return value > 0 ? kInf : -kInf;
 }
 
 }  // namespace tonalvia

@@ -78,9 +78,11 @@ void Synthesizer::observe() {
   if (cut > cutSeen_) {
     cutSeen_ = cut;
     if (cut > head_) {
-      // Switching off takes effect at the clock tick, as the tick interrupt services the queue.
+      // Switching off takes effect at a clock tick, as the tick interrupt services the queue: the
+      // next one at least a millisecond away, so that the sound can still fall smoothly.
       const std::uint64_t tickUnit =
-          (unitAtOrAfterSample(pos_) + kUnitsPerTick - 1) / kUnitsPerTick * kUnitsPerTick;
+          (unitAtOrAfterSample(pos_ + fadeSamples_) + kUnitsPerTick - 1) / kUnitsPerTick *
+          kUnitsPerTick;
       for (std::uint64_t i = head_; i < cut; ++i) {
         Placed& p = placed(i);
         p.startUnit = std::min(p.startUnit, tickUnit);

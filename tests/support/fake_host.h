@@ -1,6 +1,8 @@
 #pragma once
 // A host for unit tests of the console: a virtual clock that moves only when the program waits,
-// no keys but those a test presses, and no sound output (tones are consumed on time).
+// no keys but those a test presses (now or at a later time), and no sound output (tones are
+// consumed on time).
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -27,13 +29,21 @@ class FakeHost : public Host {
     console_ = &pc;
     synth_ = std::make_unique<Synthesizer>(pc.toneQueue(), kRate);
   }
+  // The key arrives in the keyboard buffer once the clock reaches t (keys in the order given).
+  void pressAt(Time t, Key k) { pending_.push_back({t, k}); }
+
   void advanceTo(Time t) {
     if (t <= now_) return;
     now_ = t;
+    while (console_ && !pending_.empty() && pending_.front().at <= now_) {
+      console_->keyboard().press(pending_.front().key);
+      pending_.pop_front();
+    }
     if (synth_) {
       // Sample n plays at n / rate seconds; render every sample that starts before now.
+      __extension__ typedef __int128 Wide;
       auto target = static_cast<std::uint64_t>(
-          (static_cast<__int128>(now_) * kRate + kTimePerSecond - 1) / kTimePerSecond);
+          (static_cast<Wide>(now_) * kRate + kTimePerSecond - 1) / kTimePerSecond);
       if (target > synth_->position()) synth_->render(nullptr, target - synth_->position());
     }
   }
@@ -41,7 +51,12 @@ class FakeHost : public Host {
   std::vector<SoundCall> calls;
 
  private:
+  struct PendingKey {
+    Time at;
+    Key key;
+  };
   Time now_ = 0;
+  std::deque<PendingKey> pending_;
   Console* console_ = nullptr;
   std::unique_ptr<Synthesizer> synth_;
 };

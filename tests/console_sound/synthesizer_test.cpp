@@ -1,0 +1,389 @@
+// The synthesiser measured on what it renders: spectral purity and level of steady tones,
+// silence above the Nyquist frequency, a whole sweep without clicks, exact lengths on the tone-unit
+// grid, the ramps, the level ceiling, switching off at the tick.
+#include "console/synthesizer.h"
+
+#include <fftw3.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "console/tone_queue.h"
+
+namespace tonalvia {
+namespace {
+
+constexpr int kRate = 48000;
+constexpr double kSpeakerClockHz = 1193182;
+// The sine of a full-level square's fundamental, and the ceiling of -6 dBFS.
+const double kFundamental = 4 / std::numbers::pi * Synthesizer::kSquareAmplitude;
+const double kCeiling = std::pow(10.0, -6.0 / 20);
+
+std::uint32_t divisorOf(int hz) {
+  return static_cast<std::uint32_t>(1193182 / hz);
+}
+double soundingHz(int hz) {
+  return kSpeakerClockHz / divisorOf(hz);
+}
+
+// The sample at which grid point `unit` (tone units since sample 0) lies.
+std::uint64_t sampleOfUnit(std::uint64_t unit) {
+  return static_cast<std::uint64_t>(unit * 48000ull * 2048 / 1193180);
+}
+
+// Renders the tones as a program would queue them: the queue kept full, refilled between chunks,
+// then `tail` samples after the last tone has finished.
+std::vector<float> render(const std::vector<Tone>& tones, std::size_t tail = 2000,
+                          std::size_t chunk = 64) {
+  ToneQueue queue;
+  Synthesizer synth(queue, kRate);
+  std::vector<float> out;
+  std::size_t next = 0;
+  while (next < tones.size() || queue.size() > 0) {
+    while (next < tones.size() && queue.push(tones[next])) ++next;
+    out.resize(out.size() + chunk);
+    synth.render(out.data() + out.size() - chunk, chunk);
+  }
+  out.resize(out.size() + tail);
+  synth.render(out.data() + out.size() - tail, tail);
+  return out;
+}
+
+std::vector<Tone> steady(int hz, std::uint32_t units) {
+  // Several queued tones of one frequency sound as one steady tone.
+  return std::vector<Tone>(8, Tone{divisorOf(hz), units});
+}
+
+// Power spectrum |X|^2 of a segment under a Kaiser window with beta = 20: side lobes near
+// -190 dB, far below the 100 dB being measured; the main lobe spans about +-7 bins.
+struct Spectrum {
+  std::vector<double> power;
+  double binHz = 0;
+  double windowEnergy = 0;  // sum of w^2
+  std::size_t size = 0;
+};
+
+Spectrum spectrum(const float* x, std::size_t n) {
+  const double beta = 20;
+  std::vector<float> in(n);
+  double energy = 0;
+  const double norm = std::cyl_bessel_i(0.0, beta);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double r = 2.0 * i / (n - 1) - 1;
+    const double w = std::cyl_bessel_i(0.0, beta * std::sqrt(std::max(0.0, 1 - r * r))) / norm;
+    in[i] = static_cast<float>(x[i] * w);
+    energy += w * w;
+  }
+  std::vector<std::complex<float>> outBins(n / 2 + 1);
+  fftwf_plan plan =
+      fftwf_plan_dft_r2c_1d(static_cast<int>(n), in.data(),
+                            reinterpret_cast<fftwf_complex*>(outBins.data()), FFTW_ESTIMATE);
+  fftwf_execute(plan);
+  fftwf_destroy_plan(plan);
+  Spectrum s;
+  s.size = n;
+  s.binHz = static_cast<double>(kRate) / n;
+  s.windowEnergy = energy;
+  s.power.resize(outBins.size());
+  for (std::size_t k = 0; k < outBins.size(); ++k) s.power[k] = std::norm(outBins[k]);
+  return s;
+}
+
+double dB(double powerRatio) {
+  return 10 * std::log10(powerRatio);
+}
+
+struct SteadyCase {
+  int hz;
+  bool checkLevel;
+};
+
+class SteadyTone : public testing::TestWithParam<SteadyCase> {};
+
+TEST_P(SteadyTone, OnlyHarmonicsAndTheExactFundamental) {
+  const int hz = GetParam().hz;
+  const double f = soundingHz(hz);
+  const std::vector<float> x = render(steady(hz, 200));  // 8 x 200 units, about 2.7 s
+  constexpr std::size_t kN = 1 << 16;
+  const std::size_t from = kRate / 4;  // past the rise
+  ASSERT_GT(x.size(), from + kN);
+  const Spectrum s = spectrum(x.data() + from, kN);
+
+  const long peak = std::lround(f / s.binHz);
+  constexpr long kLobe = 10;
+  double fundamental = 0;  // all power of the fundamental's main lobe
+  for (long k = peak - kLobe; k <= peak + kLobe; ++k) fundamental += s.power[k];
+  const double peakPower =
+      *std::max_element(s.power.begin() + peak - kLobe, s.power.begin() + peak + kLobe + 1);
+
+  // Everything that is not near a multiple of f is alias, image or noise.
+  double worst = 0;
+  double worstHz = 0;
+  for (std::size_t k = 0; k < s.power.size(); ++k) {
+    const double binHz = k * s.binHz;
+    const double nearest = std::max(1.0, std::round(binHz / f)) * f;
+    if (std::abs(binHz - nearest) <= kLobe * s.binHz) continue;
+    if (s.power[k] > worst) {
+      worst = s.power[k];
+      worstHz = binHz;
+    }
+  }
+  RecordProperty("worst_non_harmonic_dB", std::to_string(dB(worst / peakPower)));
+  EXPECT_LE(dB(worst / peakPower), -100)
+      << "strongest non-harmonic component at " << worstHz << " Hz";
+
+  if (GetParam().checkLevel) {
+    // Sum of |X|^2 over one lobe of a sine of amplitude a: N * a^2 / 4 * sum w^2.
+    const double amplitude = std::sqrt(4 * fundamental / (kN * s.windowEnergy));
+    RecordProperty("fundamental_error_dB",
+                   std::to_string(20 * std::log10(amplitude / kFundamental)));
+    EXPECT_NEAR(20 * std::log10(amplitude / kFundamental), 0, 0.1)
+        << "fundamental amplitude " << amplitude << " at " << f << " Hz";
+  }
+  const float peakSample = *std::max_element(
+      x.begin(), x.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
+  EXPECT_LE(std::abs(peakSample), kCeiling);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SteadyTone,
+                         testing::Values(SteadyCase{3000, true}, SteadyCase{7500, false},
+                                         SteadyCase{12345, false}, SteadyCase{19999, true}));
+
+TEST(Synthesizer, AtOrAboveNyquistIsSilent) {
+  for (const int hz : {24350, 30000, 32767}) {
+    const std::vector<float> x = render(steady(hz, 50));
+    ASSERT_GE(soundingHz(hz), kRate / 2.0);
+    EXPECT_TRUE(std::all_of(x.begin(), x.end(), [](float v) { return v == 0; })) << hz;
+  }
+  // 1193182 / 50 = 23864 Hz can be sampled: it sounds.
+  const std::vector<float> x = render(std::vector<Tone>(4, Tone{50, 50}));
+  EXPECT_GT(*std::max_element(x.begin(), x.end()), 0.4);
+}
+
+TEST(Synthesizer, SweepIsCleanAndExactlyAsLongAsItsTones) {
+  // The hearing test's sweep: 20000, 19999, ..., 3000 Hz, one tone unit each.
+  std::vector<Tone> tones;
+  for (int hz = 20000; hz >= 3000; --hz) tones.push_back(Tone{divisorOf(hz), 1});
+  const std::vector<float> x = render(tones, 4000);
+
+  // Length: from sample 0 (the first grid point) to the end of unit 17001, 29.1808 s.
+  const std::uint64_t expected = sampleOfUnit(17001);
+  EXPECT_NEAR(expected / 48000.0, 29.1808, 0.0001);
+  std::size_t first = 0;
+  while (first < x.size() && x[first] == 0) ++first;
+  std::size_t last = x.size();
+  while (last > 0 && x[last - 1] == 0) --last;
+  EXPECT_LE(first, 1u);
+  EXPECT_NEAR(static_cast<double>(last), static_cast<double>(expected), 1);
+
+  // The energy below 2500 Hz, where no tone of the sweep has a component: what clicks, steps
+  // in phase or a ramp leave there.
+  std::size_t n = 1;
+  while (n < x.size()) n *= 2;
+  std::vector<float> in(n, 0.0f);
+  std::copy(x.begin(), x.end(), in.begin());
+  std::vector<std::complex<float>> bins(n / 2 + 1);
+  fftwf_plan plan = fftwf_plan_dft_r2c_1d(
+      static_cast<int>(n), in.data(), reinterpret_cast<fftwf_complex*>(bins.data()), FFTW_ESTIMATE);
+  fftwf_execute(plan);
+  fftwf_destroy_plan(plan);
+  double low = 0, total = 0;
+  const double binHz = static_cast<double>(kRate) / n;
+  for (std::size_t k = 0; k < bins.size(); ++k) {
+    const double p = std::norm(std::complex<double>(bins[k]));
+    total += p;
+    if (k * binHz < 2500) low += p;
+  }
+  RecordProperty("below_2500_Hz_dB", std::to_string(dB(low / total)));
+  RecordProperty("length_samples", std::to_string(last) + " of " + std::to_string(expected));
+  EXPECT_LE(dB(low / total), -80);
+  const float peakSample = *std::max_element(
+      x.begin(), x.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
+  EXPECT_LE(std::abs(peakSample), kCeiling);
+}
+
+TEST(Synthesizer, ToneUnitsAlternate82And83SamplesWithoutDrift) {
+  ToneQueue queue;
+  Synthesizer synth(queue, kRate);
+  for (int i = 0; i < 32; ++i) ASSERT_TRUE(queue.push(Tone{divisorOf(1000 + 10 * i), 1}));
+  std::vector<std::uint64_t> freedAt;
+  float sample;
+  for (int size = queue.size(); size > 0;) {
+    synth.render(&sample, 1);
+    if (queue.size() < size) freedAt.push_back(synth.position());
+    size = queue.size();
+  }
+  ASSERT_EQ(freedAt.size(), 32u);
+  for (std::uint64_t k = 1; k <= 32; ++k) {
+    EXPECT_EQ(freedAt[k - 1], sampleOfUnit(k)) << "unit " << k;
+    const std::uint64_t length = sampleOfUnit(k) - sampleOfUnit(k - 1);
+    EXPECT_TRUE(length == 82 || length == 83) << length;
+  }
+}
+
+TEST(Synthesizer, ToneIntoAnIdleQueueStartsAtTheNextGridPoint) {
+  ToneQueue queue;
+  Synthesizer synth(queue, kRate);
+  std::vector<float> x(1000);
+  synth.render(x.data(), x.size());
+  ASSERT_TRUE(queue.push(Tone{divisorOf(1000), 10}));
+  x.resize(4000);
+  synth.render(x.data() + 1000, 3000);
+  // Sample 1000 lies in unit 12 (units begin at samples 0, 82, 164, 247, ...): the tone begins
+  // at unit 13.
+  const std::uint64_t start = sampleOfUnit(13), end = sampleOfUnit(23);
+  ASSERT_EQ(start, 1071u);
+  EXPECT_TRUE(std::all_of(x.begin(), x.begin() + start + 1, [](float v) { return v == 0; }));
+  EXPECT_NE(x[start + 1], 0);
+  EXPECT_NE(x[end - 1], 0);
+  EXPECT_TRUE(std::all_of(x.begin() + end, x.end(), [](float v) { return v == 0; }));
+}
+
+struct RampCase {
+  int hz;
+  std::uint32_t units;
+};
+
+class Ramps : public testing::TestWithParam<RampCase> {};
+
+TEST_P(Ramps, RiseFromAndFallToSilenceWithinTheToneLength) {
+  // An isolated tone: it starts at sample 0 and rises along a raised cosine, and it falls so that
+  // the gain reaches zero at its end sample; a tone shorter than two ramps uses half its length
+  // for each.
+  const RampCase c = GetParam();
+  const std::vector<float> x = render({Tone{divisorOf(c.hz), c.units}}, 500);
+  const std::size_t end = sampleOfUnit(c.units);
+  const std::size_t ramp = std::min<std::size_t>(kRate / 250, end / 2);
+  auto rc = [](double v) { return 0.5 - 0.5 * std::cos(std::numbers::pi * v); };
+  EXPECT_EQ(x[0], 0);
+  for (std::size_t n = 0; n < ramp; ++n) {
+    const double bound = kFundamental * rc(static_cast<double>(n) / ramp) + 1e-6;
+    ASSERT_LE(std::abs(x[n]), bound) << "rise, sample " << n;
+    ASSERT_LE(std::abs(x[end - 1 - n]), kFundamental * rc((n + 1.0) / ramp) + 1e-6)
+        << "fall, sample " << end - 1 - n;
+  }
+  EXPECT_NE(x[end - 1], 0);
+  EXPECT_TRUE(std::all_of(x.begin() + end, x.end(), [](float v) { return v == 0; }));
+  const float peakSample = *std::max_element(
+      x.begin(), x.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
+  EXPECT_LE(std::abs(peakSample), kCeiling);
+  if (end > 4 * ramp) {
+    EXPECT_GT(std::abs(peakSample), 0.7 * kFundamental);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Ramps,
+                         testing::Values(RampCase{37, 200}, RampCase{37, 3}, RampCase{1000, 1},
+                                         RampCase{1000, 2}, RampCase{3000, 64}, RampCase{19999, 1},
+                                         RampCase{19999, 20}));
+
+TEST(Synthesizer, BackToBackTonesKeepSoundingWithoutARamp) {
+  // Retuning between tones that follow without a gap keeps the phase and the level: the samples
+  // near the change stay within the level of the tones, with no dip to silence.
+  std::vector<Tone> tones;
+  for (int i = 0; i < 40; ++i) tones.push_back(Tone{divisorOf(i % 2 ? 9000 : 9100), 3});
+  const std::vector<float> x = render(tones);
+  const std::size_t from = kRate / 250 + 10, to = sampleOfUnit(120) - kRate / 250 - 10;
+  // Over every window of one period (about 10 samples) the peak stays near the full level.
+  for (std::size_t n = from; n + 10 < to; n += 10) {
+    float peak = 0;
+    for (std::size_t j = n; j < n + 10; ++j) peak = std::max(peak, std::abs(x[j]));
+    ASSERT_GT(peak, 0.75 * kFundamental) << "dip at sample " << n;
+  }
+}
+
+// The gain falls smoothly to zero at `end` over `length` samples: no sample exceeds the
+// loudest possible one times the raised cosine.
+void expectFall(const std::vector<float>& x, std::size_t end, std::size_t length) {
+  for (std::size_t n = end - length; n < end; ++n) {
+    const double v = static_cast<double>(end - n) / length;
+    ASSERT_LE(std::abs(x[n]), kFundamental * (0.5 - 0.5 * std::cos(std::numbers::pi * v)) + 1e-6)
+        << "sample " << n << " of a fall ending at " << end;
+  }
+}
+
+TEST(Synthesizer, SwitchingOffTakesEffectAtTheNextTick) {
+  struct Case {
+    std::size_t cutAt;  // samples rendered when the cut is made
+    std::uint64_t silentFrom;
+  };
+  // The tick lies at sample 2636; a cut less than a millisecond before it waits for the next one.
+  for (const Case c :
+       {Case{1000, sampleOfUnit(32)}, Case{2580, sampleOfUnit(32)}, Case{2600, sampleOfUnit(64)},
+        Case{2636, sampleOfUnit(64)}, Case{2637, sampleOfUnit(64)}}) {
+    ToneQueue queue;
+    Synthesizer synth(queue, kRate);
+    ASSERT_TRUE(queue.push(Tone{divisorOf(440), 1000}));
+    std::vector<float> x(8000);
+    synth.render(x.data(), c.cutAt);
+    queue.cutAtNextTick();
+    ASSERT_TRUE(queue.push(Tone{divisorOf(30000), 32}));  // after the cut: follows, silent
+    synth.render(x.data() + c.cutAt, x.size() - c.cutAt);
+    EXPECT_NE(x[c.silentFrom - 1], 0) << c.cutAt;
+    EXPECT_TRUE(std::all_of(x.begin() + c.silentFrom, x.end(), [](float v) { return v == 0; }))
+        << c.cutAt;
+    EXPECT_EQ(queue.size(), 0);
+    expectFall(x, c.silentFrom, std::min<std::size_t>(kRate / 250, c.silentFrom - c.cutAt));
+  }
+}
+
+TEST(Synthesizer, RenderingWithoutOutputAdvancesTheSame) {
+  // The replay tool skips computing samples when nothing records; the queue must not notice.
+  ToneQueue qa, qb;
+  Synthesizer a(qa, kRate), b(qb, kRate);
+  std::vector<float> buf(300);
+  int next = 0;
+  for (int step = 0; step < 400; ++step) {
+    while (qa.size() < 20 && next < 300) {
+      const Tone t{divisorOf(500 + next * 50), static_cast<std::uint32_t>(1 + next % 5)};
+      ASSERT_TRUE(qa.push(t));
+      ASSERT_TRUE(qb.push(t));
+      ++next;
+    }
+    if (step == 100) {
+      qa.cutAtNextTick();
+      qb.cutAtNextTick();
+    }
+    const std::size_t n = 1 + (step * 37) % 300;
+    a.render(buf.data(), n);
+    b.render(nullptr, n);
+    ASSERT_EQ(a.position(), b.position());
+    ASSERT_EQ(qa.size(), qb.size()) << "step " << step;
+  }
+}
+
+TEST(Synthesizer, ChunkSizeDoesNotChangeTheSamples) {
+  std::vector<Tone> tones;
+  for (int i = 0; i < 40; ++i) tones.push_back(Tone{divisorOf(37 + 500 * i), 100});
+  const std::vector<float> a = render(tones, 1000, 1);
+  const std::vector<float> b = render(tones, 1000, 4096);
+  const std::size_t n = std::min(a.size(), b.size());
+  ASSERT_GT(n, sampleOfUnit(4000));
+  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(a[i], b[i]) << i;
+}
+
+TEST(Synthesizer, SilenceEndsAllSoundAndFreesTheQueue) {
+  ToneQueue queue;
+  Synthesizer synth(queue, kRate);
+  for (int i = 0; i < 32; ++i) ASSERT_TRUE(queue.push(Tone{divisorOf(1000), 100}));
+  std::vector<float> x(10000);
+  synth.render(x.data(), 5000);
+  queue.silence();
+  synth.render(x.data() + 5000, 5000);
+  EXPECT_EQ(queue.size(), 0);
+  // Falls within a millisecond, then nothing.
+  EXPECT_TRUE(
+      std::all_of(x.begin() + 5000 + kRate / 1000, x.end(), [](float v) { return v == 0; }));
+  expectFall(x, 5000 + kRate / 1000, kRate / 1000);
+  ASSERT_TRUE(queue.push(Tone{divisorOf(1000), 100}));
+  synth.render(x.data(), x.size());
+  EXPECT_TRUE(std::all_of(x.begin(), x.end(), [](float v) { return v == 0; }));
+}
+
+}  // namespace
+}  // namespace tonalvia
