@@ -207,37 +207,46 @@ void Synthesizer::tune(std::uint32_t divisor) {
 }
 
 void Synthesizer::oscillate(float* out, std::size_t count) {
-  // Eight samples side by side: the partial recurrence of one sample is a serial chain, eight
-  // independent chains keep the arithmetic units busy (and vectorise).
+  // Eight samples side by side, in four pairs held in registers: the partial recurrence of one
+  // sample is a serial chain, and eight independent chains keep the arithmetic units busy.
+  typedef double Pair __attribute__((vector_size(16)));
   constexpr std::size_t kBlock = 8;
   const double* amp = amplitude_.data();
   const int partials = partials_;
   while (count > 0) {
     const std::size_t m = std::min(count, kBlock);
-    double cur[kBlock], prev[kBlock], twoCos[kBlock], sum[kBlock];
-    for (std::size_t j = 0; j < kBlock; ++j) {
-      double s = 0;
-      if (j < m) {
-        s = std::sin(2 * std::numbers::pi * phase_);
-        phase_ += increment_;
-        if (phase_ >= 1) phase_ -= 1;
-      }
-      // sin((k+2)t) = 2 cos(2t) sin(k t) - sin((k-2)t), started from sin(-t) = -sin(t).
-      twoCos[j] = 2 * (1 - 2 * s * s);
-      cur[j] = s;
-      prev[j] = -s;
-      sum[j] = amp[0] * s;
+    double first[kBlock] = {};
+    for (std::size_t j = 0; j < m; ++j) {
+      first[j] = std::sin(2 * std::numbers::pi * phase_);
+      phase_ += increment_;
+      if (phase_ >= 1) phase_ -= 1;
     }
+    // sin((k+2)t) = 2 cos(2t) sin(k t) - sin((k-2)t), started from sin(-t) = -sin(t), with
+    // 2 cos(2t) = 2 - 4 sin(t)^2.
+    Pair c0{first[0], first[1]}, c1{first[2], first[3]}, c2{first[4], first[5]},
+        c3{first[6], first[7]};
+    const Pair t0 = 2 - 4 * c0 * c0, t1 = 2 - 4 * c1 * c1, t2 = 2 - 4 * c2 * c2,
+               t3 = 2 - 4 * c3 * c3;
+    Pair p0 = -c0, p1 = -c1, p2 = -c2, p3 = -c3;
+    Pair s0 = amp[0] * c0, s1 = amp[0] * c1, s2 = amp[0] * c2, s3 = amp[0] * c3;
     for (int k = 1; k < partials; ++k) {
       const double a = amp[k];
-      for (std::size_t j = 0; j < kBlock; ++j) {
-        const double next = twoCos[j] * cur[j] - prev[j];
-        prev[j] = cur[j];
-        cur[j] = next;
-        sum[j] += a * next;
-      }
+      const Pair n0 = t0 * c0 - p0, n1 = t1 * c1 - p1, n2 = t2 * c2 - p2, n3 = t3 * c3 - p3;
+      p0 = c0;
+      p1 = c1;
+      p2 = c2;
+      p3 = c3;
+      c0 = n0;
+      c1 = n1;
+      c2 = n2;
+      c3 = n3;
+      s0 += a * n0;
+      s1 += a * n1;
+      s2 += a * n2;
+      s3 += a * n3;
     }
-    for (std::size_t j = 0; j < m; ++j) out[j] = static_cast<float>(sum[j]);
+    const double sums[kBlock] = {s0[0], s0[1], s1[0], s1[1], s2[0], s2[1], s3[0], s3[1]};
+    for (std::size_t j = 0; j < m; ++j) out[j] = static_cast<float>(sums[j]);
     out += m;
     count -= m;
   }
