@@ -220,8 +220,11 @@ void WindowHost::waitForToneSlot() {
 
 void WindowHost::pumpEvents() {
   lastPump_ = Clock::now();
+  // One look at the display connection, then drain what it brought: SDL_PollEvent would read the
+  // connection again for every event.
+  SDL_PumpEvents();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) handle(e);
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
   presentIfChanged();
 }
 
