@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 namespace tonalvia {
@@ -19,6 +20,10 @@ struct Case {
   Number deviation;
   bool accepted;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class EvaluationTable : public testing::TestWithParam<Case> {};
 

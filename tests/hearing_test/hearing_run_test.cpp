@@ -45,13 +45,11 @@ class Script {
   Script() { line("tones tones.txt"); }
   Script& at(Time t) {
     if (t > now_) {
-      // Twelve decimals: far finer than a time unit, so the tool rounds back to exactly t.
-      const Time d = t - now_;
+      // Twelve decimals: far finer than a time unit (84 ps), so the tool rounds back to exactly
+      // the waits asked for.
       char buf[64];
-      std::snprintf(
-          buf, sizeof buf, "wait %lld.%012lld", static_cast<long long>(d / kTimePerSecond),
-          static_cast<long long>((static_cast<__int128>(d % kTimePerSecond) * 1000000000000LL) /
-                                 kTimePerSecond));
+      std::snprintf(buf, sizeof buf, "wait %.12f",
+                    static_cast<double>(t - now_) / static_cast<double>(kTimePerSecond));
       line(buf);
       now_ = t;
     }
@@ -258,7 +256,7 @@ struct Plan {
 struct PlannedRun {
   ReplayRun run;
   std::array<Time, kPassCount> sweepAt{};  // the tick on which each sweep began
-  Time endAt = 0;                          // the end of the last pass
+  Time endAt = 0;                          // when the key ending the last pass was found
 };
 
 PlannedRun runPlanned(const Plan& plan, const std::string& settings) {
@@ -287,9 +285,10 @@ PlannedRun runPlanned(const Plan& plan, const std::string& settings) {
       end = sweep + (plan.afterUnits[k] + 1) * kUnit;
     }
     r.sweepAt[k] = sweep;
+    r.endAt = end;
     pauseEnd = (end / kTick + 36) * kTick;
   }
-  r.endAt = pauseEnd - 36 * kTick;
+  s.at(r.endAt + kUnit).line("shot right-after.png");
   s.at(r.endAt + kTick * 20).line("shot result.png").line("key RIGHT");
   s.at(r.endAt + kTick * 21).line("shot result-moved.png");
   r.run = runReplay(s.text(), settings);
@@ -327,6 +326,8 @@ TEST(HearingTestRun, KeysAtChosenTimesRecordTheirSteps) {
   expectMenuTexts(shot);
   expectResultFrame(shot);
   expectCursorMovedRight(shot, readShot(r.run.file("result-moved.png")), 311, 235);
+  // No pause after the fifth field changed colour: a unit later the result is up.
+  EXPECT_EQ(readShot(r.run.file("right-after.png")).pixels, shot.pixels);
 }
 
 TEST(HearingTestRun, SpreadAboveSensitivityIsRejected) {
@@ -423,6 +424,30 @@ TEST(HearingTestRun, InstructionScreenAndProgressFields) {
                 {100, 430, 15}},
                "field 1 done");
   expectPixels(after, {{185, 380, 12}, {184, 379, 15}}, "field 2 waiting");
+}
+
+TEST(HearingTestRun, LowestRecordableValueIs3000AndTheFloorComesBeforeTheKey) {
+  // Steps of 20 Hz reach 3000 after 850 steps and 2980 after 851. A key found after step 850
+  // records 3000 in every pass: five times 3000 is a result.
+  PlannedRun lowest =
+      runPlanned({{818, 818, 818, 818, 818}, false}, settingsFile(".01", "20", "700"));
+  ASSERT_EQ(lowest.run.exitStatus, 0) << lowest.run.err;
+  for (const auto& pass : passesOf(readToneLog(lowest.run.file("tones.txt")))) {
+    ASSERT_EQ(pass.size(), 850u);
+    EXPECT_EQ(pass.back().hz, 3020);
+  }
+  expectText(readShot(lowest.run.file("result.png")), 15, 34, kTitle, " 3000 Hertz"_cp,
+             {cursorRect(311, 235)});
+
+  // A key that is waiting when step 851 falls below the floor does not save the pass.
+  PlannedRun missed = runPlanned({{819, 0, 0, 0, 0}, false}, settingsFile(".01", "20", "700"));
+  ASSERT_EQ(missed.run.exitStatus, 0) << missed.run.err;
+  const std::vector<LoggedCall> calls = readToneLog(missed.run.file("tones.txt"));
+  ASSERT_EQ(calls.size(), 852u);
+  EXPECT_EQ(calls[850].hz, 3000);
+  EXPECT_EQ(calls[851].kind, "beep");
+  expectText(readShot(missed.run.file("result.png")), 7, 13, kText,
+             "  Sie haben eine Frequenz von 3000 Hertz nicht erfasst."_cp);
 }
 
 // The sweep value after n steps of `step`, each subtraction stored in 32 bits.

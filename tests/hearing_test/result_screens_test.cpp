@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,10 @@ struct MenuCase {
   std::vector<Key> keys;
   std::optional<ResultChoice> choice;
 };
+
+void PrintTo(const MenuCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class ResultMenuKeys : public testing::TestWithParam<MenuCase> {};
 
