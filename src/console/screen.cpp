@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 
 #include "console/console.h"
 #include "console/detail/state.h"
@@ -149,8 +150,14 @@ void drawArcPixels(ScreenState& s, long long cx, long long cy, long long r, int 
     sy = roundHalfEven(static_cast<double>(r) * std::sin(start));
     ex = roundHalfEven(static_cast<double>(r) * std::cos(end));
     ey = roundHalfEven(static_cast<double>(r) * std::sin(end));
-    // Distinct angles that round to one point went all the way round: the whole circle.
-    if (sx == ex && sy == ey && start != end) whole = true;
+    // When both ends round to one point, the angles decide between a dot and (nearly) the
+    // whole way round: 0 to 2 pi is the whole circle, 0 to 0.001 a dot.
+    if (sx == ex && sy == ey && start != end) {
+      constexpr double kTurn = 2 * std::numbers::pi;
+      double span = std::fmod(end - start, kTurn);
+      if (span < 0) span += kTurn;
+      if (span == 0 || span > std::numbers::pi) whole = true;
+    }
     if (sx == 0 && sy == 0) whole = true;  // radius 0: the centre only
   }
   bool drawn = false;

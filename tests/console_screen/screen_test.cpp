@@ -445,6 +445,16 @@ TEST_F(ScreenTest, CircleAndArcPixels) {
   }
   EXPECT_EQ(at(50, 40), 2);
   EXPECT_EQ(at(40, 50), 2);
+  // Ends that round to the same point: a dot, or the whole way round.
+  struct EndCase {
+    double start, end;
+    int pixels;
+  } ends[] = {{0, 2 * std::numbers::pi, 44}, {0, 0.001, 1}, {0, -0.001, 44}, {1, 1, 1}};
+  for (const auto& e : ends) {
+    pc.clearScreen();
+    pc.drawArc(100, 100, 8, 3, e.start, e.end);
+    EXPECT_EQ(count(3), e.pixels) << e.start << " " << e.end;
+  }
   // Radius 0 is the centre.
   pc.clearScreen();
   pc.drawCircle(5, 5, 0, 1);
