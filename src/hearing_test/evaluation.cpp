@@ -5,7 +5,7 @@
 namespace tonalvia {
 
 namespace {
-// One assignment of the original program: computed in double, stored in 32 bits.
+// One step of the evaluation: computed in double, stored in 32 bits.
 Number assign(double v) {
   return static_cast<Number>(v);
 }
@@ -22,8 +22,8 @@ Evaluation evaluateFrequencies(const PassFrequencies& f, Number sensitivity) {
   const Number variance = assign(double{excess} / 5);
 
   Evaluation e;
-  // Five values within a few hertz of each other can round to a variance just below zero; the
-  // original program treated that as no spread at all rather than failing on the square root.
+  // Five values within a few hertz of each other can round to a variance just below zero: no
+  // spread at all, rather than a square root of a negative number.
   e.populationDeviation = variance < 0 ? Number{0} : assign(std::sqrt(double{variance}));
   e.accepted = sensitivity >= e.populationDeviation;
   e.meanFrequency = assign(double{sum} / 5);

@@ -19,9 +19,10 @@ struct Evaluation {
   bool accepted = false;
 };
 
-// Mean and population standard deviation (divisor 5) of the five values, each intermediate
-// rounded to 32 bits in the order the original program assigned them, so that the values that
-// differ by only a few hertz come out as they did there (a slightly negative variance gives 0).
+// Mean and population standard deviation (divisor 5) of the five values. Each intermediate (the
+// squares, both sums, the square of the sum, the excess, the variance) is stored in 32 bits, the
+// arithmetic of each step done in double: values a few hertz apart depend on exactly these
+// roundings, down to a variance just below zero, which counts as no spread at all.
 Evaluation evaluateFrequencies(const PassFrequencies& passFrequency, Number sensitivity);
 
 }  // namespace tonalvia

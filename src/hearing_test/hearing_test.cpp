@@ -113,8 +113,9 @@ bool runPass(Program& p, int pass, Number& passFrequency) {
   pc.delay(2);
   discardPendingKeys(pc);
   Number sweepFrequency = kSweepStart;
-  // The fourth pass waits once more after the keys were discarded, so a key pressed in this
-  // second ends the pass at its first step; the original program did it, the test keeps it.
+  // The fourth pass waits once more, after the keys were discarded: a key pressed in this second
+  // is already waiting when the sweep begins and ends the pass at its first step. Long-standing
+  // behaviour of the test, kept so that its results stay comparable.
   if (pass == 3) pc.delay(1);
   for (;;) {
     // sound returns at once until 32 tones are queued, then waits for a slot: the loop runs as
