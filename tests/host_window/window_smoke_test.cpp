@@ -56,6 +56,8 @@ class Child {
       ::_exit(127);
     }
   }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
   ~Child() {
     if (running()) {
       ::kill(pid_, SIGKILL);
@@ -196,6 +198,13 @@ class WindowSmoke : public ::testing::Test {
     return bad;
   }
 
+  // The window program in the test's folder, its sound going to a file (SDL's disk driver).
+  Child startProgram() {
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", (dir_ / "audio.raw").c_str(), 1);
+    return Child({windowProgram().string()}, dir_, dir_ / "tonalvia.log");
+  }
+
   std::optional<fs::path> xvfb_, xdotool_, import_;
   fs::path dir_;
   std::string display_;
@@ -214,10 +223,7 @@ TEST_F(WindowSmoke, ShowsWhatTheReplayToolShowsForTheSameKeys) {
   ASSERT_NE(menu.pixels, moved.pixels);
 
   writeFile(dir_ / "Tonalvia.dat", settings);
-  ::setenv("SDL_AUDIODRIVER", "disk", 1);
-  ::setenv("SDL_DISKAUDIOFILE", (dir_ / "audio.raw").c_str(), 1);
-  Child program({windowProgram().string()}, dir_, dir_ / "tonalvia.log");
-
+  Child program = startProgram();
   std::string window = findWindow(20s);
   ASSERT_FALSE(window.empty()) << "no window titled Tonalvia; log:\n"
                                << readFile(dir_ / "tonalvia.log");
@@ -240,6 +246,27 @@ TEST_F(WindowSmoke, ShowsWhatTheReplayToolShowsForTheSameKeys) {
   EXPECT_EQ(readFile(dir_ / "Tonalvia.dat"), settings);
   // Sound went to the audio device.
   EXPECT_GT(fs::file_size(dir_ / "audio.raw"), 0u);
+}
+
+TEST_F(WindowSmoke, ARefusedSettingsFileStaysOnScreenUntilAKeyIsPressed) {
+  ReplayRun replay = runReplay("final refused.png\nwait 1\n", std::nullopt);
+  ASSERT_EQ(replay.exitStatus, 1) << replay.err;
+  Shot refused = readShot(replay.file("refused.png"));
+
+  Child program = startProgram();  // no Tonalvia.dat in its folder
+  std::string window = findWindow(20s);
+  ASSERT_FALSE(window.empty()) << "no window titled Tonalvia; log:\n"
+                               << readFile(dir_ / "tonalvia.log");
+  EXPECT_EQ(waitForPicture(window, refused, 10s, "refused"), 0) << "the message";
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(program.running()) << "the message went away without a key";
+  x({xdotool_->string(), "windowfocus", "--sync", window});
+  x({xdotool_->string(), "key", "space"});
+  auto status = program.wait(5s);
+  ASSERT_TRUE(status.has_value()) << "still running 5 s after the key";
+  EXPECT_EQ(*status, 1);
+  EXPECT_NE(readFile(dir_ / "tonalvia.log").find("Tonalvia.dat"), std::string::npos)
+      << "the message also goes to standard error";
 }
 
 }  // namespace
