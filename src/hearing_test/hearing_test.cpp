@@ -17,17 +17,17 @@ constexpr Number kSweepFloor = 3000;
 
 // The progress fields: 51 x 51 squares in one row, y 380-430, starting at these x. The frame's
 // pen start lies one pixel above and to the left of the square; the outline runs back to it.
-constexpr std::array<Number, kPassCount> kFieldLeft = {80, 185, 290, 395, 500};
-constexpr Number kFieldTop = 380;
-constexpr Number kFieldSize = 50;  // corner to corner
+constexpr std::array<Number, kPassCount> kProgressFieldLeft = {80, 185, 290, 395, 500};
+constexpr Number kProgressFieldTop = 380;
+constexpr Number kProgressFieldSize = 50;  // corner to corner
 constexpr Number kLightRed = 12;
 // At the DRAW scale 4 the main menu leaves in effect, one unit per pixel.
 constexpr std::string_view fieldFrameRaised = "c15 r52 c8 d51 l52 c15 u51";
 constexpr std::string_view fieldFrameSunken = "c8 r52 c15 d51 l52 c8 u51";
 
-void drawFieldFrame(Console& pc, int field, std::string_view frame) {
+void drawProgressFieldFrame(Console& pc, int field, std::string_view frame) {
   // setPixel only places the pen for the DRAW string; the outline covers the pixel at once.
-  pc.setPixel(kFieldLeft[field] - 1, kFieldTop - 1);
+  pc.setPixel(kProgressFieldLeft[field] - 1, kProgressFieldTop - 1);
   pc.draw(frame);
 }
 
@@ -53,10 +53,10 @@ void testInstructionScreen(Program& p) {
   pc.drawLine(370, 345, 370, 310, 8);
 
   for (int k = 0; k < kPassCount; ++k) {
-    pc.fillBox(kFieldLeft[k], kFieldTop, kFieldLeft[k] + kFieldSize, kFieldTop + kFieldSize,
-               kLightRed);
+    pc.fillBox(kProgressFieldLeft[k], kProgressFieldTop, kProgressFieldLeft[k] + kProgressFieldSize,
+               kProgressFieldTop + kProgressFieldSize, kLightRed);
   }
-  for (int k = 0; k < kPassCount; ++k) drawFieldFrame(pc, k, fieldFrameRaised);
+  for (int k = 0; k < kPassCount; ++k) drawProgressFieldFrame(pc, k, fieldFrameRaised);
 
   pc.locate(4, 13);
   pc.setColor(s.titleColour, p.backgroundColour);
@@ -129,9 +129,10 @@ bool runPass(Program& p, int pass, Number& passFrequency) {
     if (pc.keyWaiting()) break;
   }
   passFrequency = sweepFrequency;
-  pc.fillBox(kFieldLeft[pass], kFieldTop, kFieldLeft[pass] + kFieldSize, kFieldTop + kFieldSize,
+  pc.fillBox(kProgressFieldLeft[pass], kProgressFieldTop,
+             kProgressFieldLeft[pass] + kProgressFieldSize, kProgressFieldTop + kProgressFieldSize,
              p.progressFillColour);
-  drawFieldFrame(pc, pass, fieldFrameSunken);
+  drawProgressFieldFrame(pc, pass, fieldFrameSunken);
   return true;
 }
 
