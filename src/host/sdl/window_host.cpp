@@ -173,19 +173,19 @@ Time WindowHost::now() {
   return timeOf(Clock::now() - start_);
 }
 
-void WindowHost::sleepUntil(Clock::time_point until, milliseconds limit) {
+bool WindowHost::sleepUntil(Clock::time_point until, milliseconds limit) {
   // A change of the screen that is waiting for its frame wakes us in time to show it.
   if (pc_ && pc_->screen().version != presentedVersion_)
     until = std::min(until, lastPresent_ + frameInterval_);
   auto left = until - Clock::now();
-  if (left <= Clock::duration::zero()) return;
+  if (left <= Clock::duration::zero()) return true;
   if (left < milliseconds(1)) {
     std::this_thread::sleep_until(until);
-    return;
+    return true;
   }
   auto ms = std::min(std::chrono::duration_cast<milliseconds>(left), limit);
   // Returns early when an event arrives; the caller pumps it.
-  SDL_WaitEventTimeout(nullptr, static_cast<int>(ms.count()));
+  return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms.count())) == 1;
 }
 
 void WindowHost::waitUntil(Time t) {
@@ -209,8 +209,12 @@ void WindowHost::noKeyWaiting() {
   // The program does nothing but wait for a key: sleep until one arrives, or until the next
   // clock tick, where a timer event or a counted pause may be due.
   Time nextTick = (now() / kTimePerTick + 1) * kTimePerTick;
-  sleepUntil(start_ + durationOf(nextTick), kMaxSleep);
-  pumpEvents();
+  // SDL has just looked at the display connection itself; with nothing arrived, a second look
+  // would only cost the idle loop its system calls.
+  if (sleepUntil(start_ + durationOf(nextTick), kMaxSleep))
+    pumpEvents();
+  else
+    presentIfChanged();
 }
 
 void WindowHost::waitForToneSlot() {

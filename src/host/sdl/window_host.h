@@ -56,8 +56,9 @@ class WindowHost : public Host {
   void render();
   void toggleFullscreen();
   void closeAudio();
-  // Blocks until an event arrives or `until` (host clock) passes, at most `limit`.
-  void sleepUntil(Clock::time_point until, std::chrono::milliseconds limit);
+  // Blocks until an event arrives or `until` (host clock) passes, at most `limit`. False when it
+  // slept the whole time without an event.
+  bool sleepUntil(Clock::time_point until, std::chrono::milliseconds limit);
   [[noreturn]] void windowClosed();
   static void audioCallback(void* self, Uint8* stream, int len);
 

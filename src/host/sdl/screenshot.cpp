@@ -1,0 +1,38 @@
+#include "host/sdl/screenshot.h"
+
+#include <system_error>
+
+#include "host/replay/png_file.h"
+
+namespace tonalvia::sdl {
+
+std::string screenshotName(const std::tm& local) {
+  char name[64];
+  std::strftime(name, sizeof name, "tonalvia-%Y-%m-%d-%H%M%S", &local);
+  return std::string(name) + ".png";
+}
+
+std::filesystem::path screenshotPath(const std::filesystem::path& folder, const std::tm& local) {
+  const std::string name = screenshotName(local);
+  const std::string stem = name.substr(0, name.size() - 4);
+  std::filesystem::path path = folder / name;
+  std::error_code ec;
+  // A picture already taken is never overwritten (nor a link of that name followed). A folder
+  // that cannot be looked into ends the search; writing then reports the failure.
+  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(path, ec)); ++n)
+    path = folder / (stem + "-" + std::to_string(n) + ".png");
+  return path;
+}
+
+bool saveScreenshot(const Screen& screen, std::filesystem::path& written, std::string& error) {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  if (!localtime_r(&t, &local)) {
+    error = "cannot read the local time";
+    return false;
+  }
+  written = screenshotPath({}, local);
+  return replay::writeShot(written, screen, error);
+}
+
+}  // namespace tonalvia::sdl
