@@ -26,8 +26,11 @@ class ToneQueue {
   bool push(Tone t);  // false when 32 tones are queued
   int size() const;   // tones queued, the playing one included
   bool full() const { return size() >= kCapacity; }
-  void cutAtNextTick();  // sound(f, 0): everything queued so far ends at the next tick boundary
-  void silence();        // the program ends: nothing more sounds
+  // sound(f, 0): everything queued so far ends at the next tick boundary (the next one at least
+  // 1 ms ahead of the synthesiser, so that the sound can still fall without a click); tones pushed
+  // later are not cut.
+  void cutAtNextTick();
+  void silence();  // the program ends: nothing more sounds
   // Window host: block until a slot frees or the timeout passes (no spinning).
   bool waitForSlotFor(std::chrono::milliseconds timeout);
 

@@ -39,9 +39,9 @@ std::uint64_t sampleOfUnit(std::uint64_t unit) {
 // Renders the tones as a program would queue them: the queue kept full, refilled between chunks,
 // then `tail` samples after the last tone has finished.
 std::vector<float> render(const std::vector<Tone>& tones, std::size_t tail = 2000,
-                          std::size_t chunk = 64) {
+                          std::size_t chunk = 64, int rate = kRate) {
   ToneQueue queue;
-  Synthesizer synth(queue, kRate);
+  Synthesizer synth(queue, rate);
   std::vector<float> out;
   std::size_t next = 0;
   while (next < tones.size() || queue.size() > 0) {
@@ -68,7 +68,7 @@ struct Spectrum {
   std::size_t size = 0;
 };
 
-Spectrum spectrum(const float* x, std::size_t n) {
+Spectrum spectrum(const float* x, std::size_t n, int rate) {
   const double beta = 20;
   std::vector<float> in(n);
   double energy = 0;
@@ -87,7 +87,7 @@ Spectrum spectrum(const float* x, std::size_t n) {
   fftwf_destroy_plan(plan);
   Spectrum s;
   s.size = n;
-  s.binHz = static_cast<double>(kRate) / n;
+  s.binHz = static_cast<double>(rate) / n;
   s.windowEnergy = energy;
   s.power.resize(outBins.size());
   for (std::size_t k = 0; k < outBins.size(); ++k) s.power[k] = std::norm(outBins[k]);
@@ -101,6 +101,7 @@ double dB(double powerRatio) {
 struct SteadyCase {
   int hz;
   bool checkLevel;
+  int rate = kRate;  // a device may offer 44.1 kHz instead
 };
 
 class SteadyTone : public testing::TestWithParam<SteadyCase> {};
@@ -108,11 +109,12 @@ class SteadyTone : public testing::TestWithParam<SteadyCase> {};
 TEST_P(SteadyTone, OnlyHarmonicsAndTheExactFundamental) {
   const int hz = GetParam().hz;
   const double f = soundingHz(hz);
-  const std::vector<float> x = render(steady(hz, 200));  // 8 x 200 units, about 2.7 s
+  const int rate = GetParam().rate;
+  const std::vector<float> x = render(steady(hz, 200), 2000, 64, rate);  // 8 x 200 units, 2.7 s
   constexpr std::size_t kN = 1 << 16;
-  const std::size_t from = kRate / 4;  // past the rise
+  const std::size_t from = rate / 4;  // past the rise
   ASSERT_GT(x.size(), from + kN);
-  const Spectrum s = spectrum(x.data() + from, kN);
+  const Spectrum s = spectrum(x.data() + from, kN, rate);
 
   const long peak = std::lround(f / s.binHz);
   constexpr long kLobe = 10;
@@ -152,7 +154,25 @@ TEST_P(SteadyTone, OnlyHarmonicsAndTheExactFundamental) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SteadyTone,
                          testing::Values(SteadyCase{3000, true}, SteadyCase{7500, false},
-                                         SteadyCase{12345, false}, SteadyCase{19999, true}));
+                                         SteadyCase{12345, false}, SteadyCase{19999, true},
+                                         SteadyCase{37, true}, SteadyCase{3000, true, 44100},
+                                         SteadyCase{19999, true, 44100}));
+
+TEST(Synthesizer, NoToneIsLouderThanMinus6dBFS) {
+  // The loudest band-limited square is the single sine of its fundamental, 4/pi A; the partials
+  // of lower tones and their tapering only lower the peak. Tones from 37 Hz up in 1 % steps, each
+  // long enough for a whole period, back to back.
+  std::vector<Tone> tones;
+  for (double hz = 37; hz < 24000; hz *= 1.01) {
+    tones.push_back(Tone{divisorOf(static_cast<int>(hz)), 20});
+  }
+  const std::vector<float> x = render(tones);
+  float peak = 0;
+  for (float v : x) peak = std::max(peak, std::abs(v));
+  RecordProperty("peak_dBFS", std::to_string(20 * std::log10(peak)));
+  EXPECT_LE(peak, kFundamental * (1 + 1e-6));
+  EXPECT_LE(20 * std::log10(peak), -6);
+}
 
 TEST(Synthesizer, AtOrAboveNyquistIsSilent) {
   for (const int hz : {24350, 30000, 32767}) {
