@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console/cp437.h"
+#include "host/sdl/screenshot.h"
 
 namespace tonalvia::sdl {
 namespace {
@@ -248,6 +249,10 @@ void WindowHost::handle(const SDL_Event& e) {
         if (!e.key.repeat) toggleFullscreen();
         return;
       }
+      if (sym == SDLK_F12) {
+        if (!e.key.repeat) takeScreenshot();
+        return;
+      }
       if (ended_) {
         keyAfterEnd_ = true;
         return;
@@ -285,6 +290,17 @@ void WindowHost::windowClosed() {
   pc_->toneQueue().silence();
   closeAudio();
   throw ProgramEnd{0, true};
+}
+
+void WindowHost::takeScreenshot() {
+  if (!pc_) return;
+  std::filesystem::path file;
+  std::string error;
+  // The window has no place for a message; whoever started it from a terminal sees this one.
+  if (saveScreenshot(pc_->screen(), file, error))
+    std::fprintf(stderr, "tonalvia: screen saved as %s\n", file.c_str());
+  else
+    std::fprintf(stderr, "tonalvia: %s\n", error.c_str());
 }
 
 void WindowHost::toggleFullscreen() {

@@ -55,6 +55,8 @@ class WindowHost : public Host {
   void presentIfChanged();
   void render();
   void toggleFullscreen();
+  // F12: the screen as a PNG in the current folder.
+  void takeScreenshot();
   void closeAudio();
   // Blocks until an event arrives or `until` (host clock) passes, at most `limit`. False when it
   // slept the whole time without an event.
