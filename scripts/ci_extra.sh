@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# The reliability stage, run from the project root as `bash scripts/ci_extra.sh`:
+#  1. the whole test suite in an AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/);
+#  2. every libFuzzer target, built with clang, for about 30 s from its committed corpus
+#     (build-fuzz/); a crash, a sanitizer report, a leak or an input that runs past 5 s fails;
+#  3. the soak tests in virtual time, which the default test run skips.
+# Installs what a fresh Debian machine lacks. The exit status is 0 only when every stage passed.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+jobs="$(nproc)"
+fuzz_seconds="${TONALVIA_FUZZ_SECONDS:-30}"
+failed=()
+
+say() { printf '\n==== %s\n' "$*"; }
+
+# ---- Packages --------------------------------------------------------------------------------
+installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
+install_missing() {
+  local missing=()
+  for p in "$@"; do installed "$p" || missing+=("$p"); done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages: ${missing[*]}. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  # Asking dpkg first keeps a set-up machine away from apt (and the network) entirely.
+  if [ -z "${apt_updated:-}" ]; then apt-get update && apt_updated=1; fi
+  apt-get install -y "${missing[@]}" || exit 1
+}
+
+say "packages"
+install_missing cmake g++ clang libsdl2-dev libpng-dev libgtest-dev libgmock-dev libfftw3-dev \
+  pkg-config xvfb xdotool imagemagick
+# libFuzzer and the sanitizer runtimes of clang come in a package named for its major version.
+clang_major="$(clang -dumpversion | cut -d. -f1)"
+runtime="libclang-rt-${clang_major}-dev"
+if ! installed "$runtime"; then
+  if [ "$(id -u)" -eq 0 ] && { [ -n "${apt_updated:-}" ] || apt-get update; } &&
+     apt-cache show "$runtime" >/dev/null 2>&1; then
+    apt_updated=1
+    install_missing "$runtime"
+  else
+    echo "note: no package $runtime here; relying on the runtime that came with clang" >&2
+  fi
+fi
+
+# ---- 1. The test suite under the sanitizers ------------------------------------------------------
+say "sanitizer build (build-asan)"
+logs="$root/build-asan/sanitizer-logs"
+if cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONALVIA_SANITIZE=ON \
+     -DTONALVIA_BUILD_BENCH=OFF >/dev/null &&
+   cmake --build build-asan -j"$jobs"; then
+  rm -rf "$logs"
+  mkdir -p "$logs"
+  # Reports go to files as well as failing the process, so that a report from a child process
+  # whose standard error a test swallowed is still seen here.
+  export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1:log_path=$logs/asan"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan"
+  export LSAN_OPTIONS="suppressions=$root/tests/fixtures/reliability/lsan.supp:print_suppressions=0"
+  say "test suite under AddressSanitizer + UndefinedBehaviorSanitizer"
+  (cd build-asan && ctest --output-on-failure -j"$jobs") || failed+=("test suite under sanitizers")
+  if [ -n "$(ls -A "$logs")" ]; then
+    cat "$logs"/* >&2
+    failed+=("sanitizer reports in build-asan/sanitizer-logs")
+  fi
+  unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+else
+  failed+=("sanitizer build")
+fi
+
+# ---- 2. Fuzzing ------------------------------------------------------------------------------------
+say "fuzz build (build-fuzz)"
+targets=(field_reader settings_loader draw numeric replay_script)
+if CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+     -DTONALVIA_FUZZ=ON -DTONALVIA_SANITIZE=ON -DTONALVIA_BUILD_TESTS=OFF \
+     -DTONALVIA_BUILD_BENCH=OFF -DTONALVIA_BUILD_WINDOW=OFF >/dev/null &&
+   cmake --build build-fuzz -j"$jobs" --target "${targets[@]/#/fuzz_}"; then
+  say "fuzzing, ${fuzz_seconds} s per target, ${jobs} at a time"
+  runs="$root/build-fuzz/runs"
+  rm -rf "$runs"
+  fuzz_one() {
+    local name="$1" dir="$runs/$1"
+    mkdir -p "$dir/corpus"
+    # New inputs go to the scratch corpus (the first folder); the committed one is only read.
+    # Standard output and error of the target itself are closed: the program prints its failure
+    # report for every refused file. libFuzzer's and the sanitizers' reports still come through.
+    "$root/build-fuzz/fuzz/fuzz_$name" "$dir/corpus" "$root/fuzz/corpus/$name" \
+      -max_total_time="$fuzz_seconds" -timeout=5 -rss_limit_mb=2048 -close_fd_mask=3 \
+      -print_final_stats=1 -artifact_prefix="$dir/" >"$dir/log" 2>&1
+    echo $? >"$dir/status"
+  }
+  running=0
+  for t in "${targets[@]}"; do
+    fuzz_one "$t" &
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n
+      running=$((running - 1))
+    fi
+  done
+  wait
+  for t in "${targets[@]}"; do
+    status="$(cat "$runs/$t/status" 2>/dev/null || echo 1)"
+    execs="$(sed -n 's/^stat::number_of_executed_units: //p' "$runs/$t/log")"
+    rss="$(sed -n 's/^stat::peak_rss_mb: //p' "$runs/$t/log")"
+    printf '%-16s status %s, %s executions, peak RSS %s MB\n' "$t" "$status" "${execs:-?}" "${rss:-?}"
+    if [ "$status" != 0 ]; then
+      tail -n 60 "$runs/$t/log" >&2
+      ls "$runs/$t"/crash-* "$runs/$t"/timeout-* "$runs/$t"/leak-* "$runs/$t"/oom-* 2>/dev/null >&2
+      failed+=("fuzz target $t")
+    fi
+  done
+else
+  failed+=("fuzz build")
+fi
+
+# ---- 3. Soak -----------------------------------------------------------------------------------
+say "soak tests (virtual time)"
+# In the sanitizer build too; the quarantine of freed memory is switched off so that the peak
+# memory of a long run and a short one compare what the program holds, not what ASan keeps.
+if [ -x build-asan/tests/test_reliability ] || [ -x build-asan/test_reliability ]; then
+  (cd build-asan && TONALVIA_SOAK=1 \
+    ASAN_OPTIONS="quarantine_size_mb=0:detect_leaks=1:abort_on_error=1" \
+    LSAN_OPTIONS="suppressions=$root/tests/fixtures/reliability/lsan.supp:print_suppressions=0" \
+    ctest --output-on-failure -R 'Soak\.' -j"$jobs") || failed+=("soak")
+else
+  failed+=("soak (test_reliability was not built)")
+fi
+
+say "summary"
+if [ ${#failed[@]} -eq 0 ]; then
+  echo "ci_extra: all stages passed"
+  exit 0
+fi
+printf 'ci_extra: FAILED: %s\n' "${failed[@]}"
+exit 1
