@@ -202,6 +202,10 @@ class WindowSmoke : public ::testing::Test {
   Child startProgram() {
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", (dir_ / "audio.raw").c_str(), 1);
+    // In a sanitizer build the display's client libraries (D-Bus, the GL driver) leave
+    // allocations behind at exit that would turn the exit status into LeakSanitizer's; the
+    // program's own code runs under LeakSanitizer in the replay tool's tests.
+    ::setenv("LSAN_OPTIONS", "detect_leaks=0", 0);
     return Child({windowProgram().string()}, dir_, dir_ / "tonalvia.log");
   }
 
