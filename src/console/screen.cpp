@@ -66,20 +66,8 @@ void forEachCirclePixel(long long cx, long long cy, long long r, Plot&& plot) {
   // Largest a with a <= b(a): near r / sqrt 2.
   long long aMax = static_cast<long long>(static_cast<long double>(r) / std::sqrt(2.0L)) + 2;
   while (aMax > 0 && aMax > bOf(aMax)) --aMax;
-  // Candidate ranges of a: those that put cx +- a or cy +- a on the screen (the +- b pixels then
-  // follow from b, which needs no range of its own: b >= a and b is tested per pixel).
-  long long ranges[8][2] = {
-      {-cx, kW - 1 - cx},
-      {cx - (kW - 1), cx},
-      {-cy, kH - 1 - cy},
-      {cy - (kH - 1), cy},
-      {0, -1},
-      {0, -1},
-      {0, -1},
-      {0, -1},
-  };
-  // The +- b pixels: b lies within the screen range when a is such that b(a) does; since b falls
-  // as a grows, those a form one interval, found by bisection for each bound.
+  // The +- b pixels: since b falls as a grows, the a whose b lies in a range form one interval,
+  // found by bisection for each bound.
   auto aWhereBAtMost = [&](long long limit) {  // smallest a with b(a) <= limit
     long long lo = 0, hi = aMax + 1;
     while (lo < hi) {
@@ -102,43 +90,34 @@ void forEachCirclePixel(long long cx, long long cy, long long r, Plot&& plot) {
     }
     return lo;
   };
-  auto bRange = [&](long long bLo, long long bHi, long long* out) {
-    if (bHi < 0) {
-      out[0] = 0;
-      out[1] = -1;
-      return;
-    }
-    out[0] = aWhereBAtMost(bHi);
-    out[1] = aWhereBAtLeast(std::max(bLo, 0LL));
+  // The a for which centre + sign * a lies in [0, size).
+  auto aRange = [](long long centre, int sign, long long size, long long& lo, long long& hi) {
+    lo = sign > 0 ? -centre : centre - (size - 1);
+    hi = sign > 0 ? size - 1 - centre : centre;
   };
-  bRange(-cx, kW - 1 - cx, ranges[4]);
-  bRange(cx - (kW - 1), cx, ranges[5]);
-  bRange(-cy, kH - 1 - cy, ranges[6]);
-  bRange(cy - (kH - 1), cy, ranges[7]);
-  // Merge the ranges and visit each a once.
-  std::pair<long long, long long> list[8];
-  int count = 0;
-  for (auto& rg : ranges) {
-    long long lo = std::max(rg[0], 0LL), hi = std::min(rg[1], aMax);
-    if (lo <= hi) list[count++] = {lo, hi};
-  }
-  for (int i = 1; i < count; ++i)  // insertion sort of at most eight ranges
-    for (int j = i; j > 0 && list[j] < list[j - 1]; --j) std::swap(list[j], list[j - 1]);
-  long long next = 0;
-  for (int i = 0; i < count; ++i) {
-    for (long long a = std::max(list[i].first, next); a <= list[i].second; ++a) {
-      long long b = bOf(a);
-      plot(a, b);
-      plot(-a, b);
-      plot(a, -b);
-      plot(-a, -b);
-      plot(b, a);
-      plot(-b, a);
-      plot(b, -a);
-      plot(-b, -a);
-    }
-    next = std::max(next, list[i].second + 1);
-  }
+  // Each of the eight pixel families (mirror signs, and a and b swapped) is visited only for the
+  // a that put both of its coordinates on the screen: at most a screen width of steps each.
+  for (int swap = 0; swap < 2; ++swap)
+    for (int sx : {1, -1})
+      for (int sy : {1, -1}) {
+        // The coordinate that follows a, and the one that follows b.
+        const long long aCentre = swap ? cy : cx, bCentre = swap ? cx : cy;
+        const long long aSize = swap ? kH : kW, bSize = swap ? kW : kH;
+        const int aSign = swap ? sy : sx, bSign = swap ? sx : sy;
+        long long lo, hi, bLo, bHi;
+        aRange(aCentre, aSign, aSize, lo, hi);
+        aRange(bCentre, bSign, bSize, bLo, bHi);
+        if (bHi < 0) continue;
+        lo = std::max({lo, 0LL, aWhereBAtMost(bHi)});
+        hi = std::min({hi, aMax, aWhereBAtLeast(std::max(bLo, 0LL))});
+        for (long long a = lo; a <= hi; ++a) {
+          const long long b = bOf(a);
+          if (swap)
+            plot(sx * b, sy * a);
+          else
+            plot(sx * a, sy * b);
+        }
+      }
 }
 
 void drawArcPixels(ScreenState& s, long long cx, long long cy, long long r, int colour, bool whole,

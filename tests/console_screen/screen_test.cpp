@@ -1,6 +1,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -459,6 +460,35 @@ TEST_F(ScreenTest, CircleAndArcPixels) {
   pc.clearScreen();
   pc.drawCircle(5, 5, 0, 1);
   EXPECT_EQ(pixelsOf(pc.screen(), 1), (std::set<Point>{{5, 5}}));
+}
+
+// The circle visits only the steps that can reach the screen; it must draw exactly what the plain
+// walk over every step draws, wherever the centre lies.
+TEST_F(ScreenTest, ClippedCircleDrawsWhatThePlainWalkDraws) {
+  std::mt19937 rng(1981);
+  for (int i = 0; i < 120; ++i) {
+    const int cx = static_cast<int>(rng() % 1240) - 300, cy = static_cast<int>(rng() % 1080) - 300;
+    const int r = static_cast<int>(rng() % (i < 60 ? 40 : 900));
+    std::set<Point> expected;
+    for (long long a = 0;; ++a) {
+      const long long q = 4 * (static_cast<long long>(r) * r - a * a);
+      if (q < 0) break;
+      auto root = static_cast<long long>(std::sqrt(static_cast<double>(q)));
+      while (root * root > q) --root;
+      while ((root + 1) * (root + 1) <= q) ++root;
+      const long long b = (root + 1) / 2;
+      if (a > b) break;
+      for (auto [dx, dy] :
+           {std::pair{a, b}, {-a, b}, {a, -b}, {-a, -b}, {b, a}, {-b, a}, {b, -a}, {-b, -a}}) {
+        const long long x = cx + dx, y = cy + dy;
+        if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight)
+          expected.insert({static_cast<int>(x), static_cast<int>(y)});
+      }
+    }
+    pc.clearScreen();
+    pc.drawCircle(cx, cy, r, 1);
+    ASSERT_EQ(pixelsOf(pc.screen(), 1), expected) << cx << "," << cy << " r " << r;
+  }
 }
 
 TEST_F(ScreenTest, WindowMapsWorldCoordinates) {
