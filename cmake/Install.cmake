@@ -72,17 +72,17 @@ set(CPACK_PACKAGE_NAME tonalvia)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Tonalvia maintainers <maintainers@tonalvia.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "hearing test for high tones, with a tone generator")
+# The long description; CPack puts the summary above it and indents it as the control file needs.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "hearing test for high tones, with a tone generator
- Tonalvia plays five falling tone sweeps from 20000 Hz and reports the highest
- frequency you still hear. It explains age-related hearing loss with a
- diagram, offers a tone generator steered with the arrow keys, and keeps its
- settings in a small text file. The program speaks German and shows a
- 640x480, 16-colour screen in a window; its tones are band-limited, so what
- you hear is only the intended tone.
- .
- tonalvia-replay runs the same program on a virtual PC driven by a script,
- writing pictures of the screen and recordings of the sound.")
+    "Tonalvia plays five falling tone sweeps from 20000 Hz and reports the highest
+frequency you still hear. It explains age-related hearing loss with a diagram,
+offers a tone generator steered with the arrow keys, and keeps its settings in a
+small text file. The program speaks German and shows a 640x480, 16-colour
+screen in a window; its tones are band-limited, so what you hear is only the
+intended tone.
+
+tonalvia-replay runs the same program on a virtual PC driven by a script,
+writing pictures of the screen and recordings of the sound.")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -11,9 +11,9 @@ class Console;
 struct SoundCall {
   enum class Kind { Sound, Off, Beep, Fail } kind = Kind::Sound;
   Time time = 0;
-  float hz = 0;        // as passed
-  float ticks = 0;     // as passed
-  int divisor = 0;     // 1193182 div hz (Sound only)
+  float hz = 0;            // as passed
+  float ticks = 0;         // as passed
+  int divisor = 0;         // 1193182 div hz (Sound only)
   std::int64_t units = 0;  // length in tone units (Sound only)
 };
 

@@ -15,6 +15,8 @@ inline constexpr Time kTimePerPollStep = kTimePerSecond / 10000;  // 0.1 ms
 inline constexpr double kTicksPerSecond = 18.20648193359375;
 
 // The clock tick number at time t (ticks change at multiples of kTimePerTick).
-inline constexpr std::int64_t tickAt(Time t) { return t / kTimePerTick; }
+inline constexpr std::int64_t tickAt(Time t) {
+  return t / kTimePerTick;
+}
 
 }  // namespace tonalvia

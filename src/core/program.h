@@ -10,10 +10,10 @@ namespace tonalvia {
 
 // The settings record, in file order.
 struct Settings {
-  Number parameterTwo = 0;   // length of each sweep tone, clock ticks
-  Number parameterOne = 0;   // decrement of the sweep frequency per step, Hz
+  Number parameterTwo = 0;  // length of each sweep tone, clock ticks
+  Number parameterOne = 0;  // decrement of the sweep frequency per step, Hz
   Number textColour = 0;
-  Number sensitivity = 0;    // largest accepted population deviation, Hz
+  Number sensitivity = 0;  // largest accepted population deviation, Hz
   Number titleColour = 0;
   Number spareColour = 0;
   Number accentColour = 0;

@@ -10,10 +10,10 @@ void startUp(Program& p);
 // Runs start-up, then the dispatch loop, until the program ends (ProgramEnd).
 [[noreturn]] void runProgram(Program& p);
 
-Section mainMenu(Program& p);                // core/main_menu.cpp
-Section runHearingTest(Program& p);          // hearing_test/
-Section showImportantNotice(Program& p);     // info/
-Section runFrequencyGenerator(Program& p);   // generator/
-Section settingsMenu(Program& p);            // settings/
+Section mainMenu(Program& p);               // core/main_menu.cpp
+Section runHearingTest(Program& p);         // hearing_test/
+Section showImportantNotice(Program& p);    // info/
+Section runFrequencyGenerator(Program& p);  // generator/
+Section settingsMenu(Program& p);           // settings/
 
 }  // namespace tonalvia
