@@ -28,6 +28,9 @@ struct Measured {
 Measured runMeasured(const std::vector<std::string>& args, const std::filesystem::path& dir,
                      std::chrono::milliseconds timeout, const std::vector<std::string>& env = {});
 
+// This process's environment with `changes` ("NAME=value") in place of the variables they name.
+std::vector<std::string> environmentWith(const std::vector<std::string>& changes);
+
 // The replay tool on `script` in `dir` (which already holds what the run needs).
 Measured runReplayIn(const std::filesystem::path& dir, const std::string& script,
                      std::chrono::milliseconds timeout = std::chrono::seconds(120));
