@@ -19,20 +19,7 @@ failed=()
 
 say() { printf '\n==== %s\n' "$*"; }
 
-installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
-install_missing() {
-  local missing=()
-  for p in "$@"; do installed "$p" || missing+=("$p"); done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages: ${missing[*]}. Install them with:" >&2
-    echo "  sudo apt-get install -y ${missing[*]}" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  if [ -z "${apt_updated:-}" ]; then apt-get update && apt_updated=1; fi
-  apt-get install -y "${missing[@]}" || exit 1
-}
+install_missing() { bash "$root/scripts/ensure_packages.sh" "$@" || exit 1; }
 
 say "packages"
 install_missing cmake g++ libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev \
