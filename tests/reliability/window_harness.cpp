@@ -1,0 +1,241 @@
+#include "reliability/window_harness.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "reliability/reliability_support.h"
+
+namespace tonalvia::test::reliability {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string findProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const fs::path p = fs::path(dir) / name;
+    if (::access(p.c_str(), X_OK) == 0) return p.string();
+  }
+  return {};
+}
+
+// A binary PPM (P6, maxval 255) as ImageMagick's import writes it.
+std::optional<Grab> readPpm(const fs::path& path) {
+  std::string s;
+  try {
+    s = readFile(path);
+  } catch (...) {
+    return std::nullopt;
+  }
+  std::istringstream in(s);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  in >> magic >> w >> h >> max;
+  if (magic != "P6" || w <= 0 || h <= 0 || max != 255) return std::nullopt;
+  in.get();
+  const auto at = static_cast<std::size_t>(in.tellg());
+  const auto bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3;
+  if (s.size() < at + bytes) return std::nullopt;
+  return Grab{w, h, std::vector<std::uint8_t>(s.begin() + at, s.begin() + at + bytes)};
+}
+
+}  // namespace
+
+Child::Child(const std::vector<std::string>& args, const fs::path& dir, const fs::path& log,
+             const std::vector<std::string>& env, int keepFd) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> envStrings = environmentWith(env);
+  std::vector<char*> envp;
+  for (std::string& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in >= 0) ::dup2(in, 0);
+    if (out >= 0) {
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+    }
+    if (keepFd >= 0) ::fcntl(keepFd, F_SETFD, 0);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+}
+
+Child::~Child() {
+  if (running()) {
+    ::kill(pid_, SIGKILL);
+    wait(5s);
+  }
+}
+
+bool Child::running() {
+  return pid_ > 0 && !status_ && !poll();
+}
+
+void Child::signal(int sig) {
+  if (running()) ::kill(pid_, sig);
+}
+
+std::optional<int> Child::wait(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!status_ && !poll() && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  return status_;
+}
+
+bool Child::poll() {
+  int s = 0;
+  if (pid_ <= 0 || ::waitpid(pid_, &s, WNOHANG) != pid_) return false;
+  status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+  return true;
+}
+
+bool WindowHarness::start(const fs::path& dir, int width, int height, std::string& skip) {
+  dir_ = dir;
+  xvfb_ = findProgram("Xvfb");
+  xdotool_ = findProgram("xdotool");
+  import_ = findProgram("import");
+  if (xvfb_.empty() || xdotool_.empty() || import_.empty()) {
+    skip = "needs Xvfb, xdotool and ImageMagick's import";
+    return false;
+  }
+  if (!fs::exists(windowProgram())) {
+    skip = "the window program is not built";
+    return false;
+  }
+  // Xvfb picks a free display itself and writes its number to the pipe once it accepts
+  // connections, so tests running side by side never collide.
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    skip = "no pipe";
+    return false;
+  }
+  xserver_.emplace(
+      std::vector<std::string>{xvfb_, "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                               std::to_string(width) + "x" + std::to_string(height) + "x24",
+                               "-nolisten", "tcp"},
+      dir_, dir_ / "xvfb.log", std::vector<std::string>{}, fds[1]);
+  ::close(fds[1]);
+  ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  std::string number;
+  const auto deadline = Clock::now() + 20s;
+  while (number.find('\n') == std::string::npos && Clock::now() < deadline && xserver_->running()) {
+    char c[16];
+    const ssize_t n = ::read(fds[0], c, sizeof c);
+    if (n > 0)
+      number.append(c, static_cast<std::size_t>(n));
+    else
+      std::this_thread::sleep_for(10ms);
+  }
+  ::close(fds[0]);
+  if (number.find('\n') == std::string::npos) {
+    skip = "Xvfb did not start";
+    return false;
+  }
+  display_ = ":" + number.substr(0, number.find('\n'));
+  return true;
+}
+
+WindowHarness::~WindowHarness() {
+  program_.reset();
+  xserver_.reset();
+}
+
+bool WindowHarness::launch(const std::vector<std::string>& env, std::string& error,
+                           const std::vector<std::string>& prefix) {
+  std::vector<std::string> all = {"DISPLAY=" + display_};
+  all.insert(all.end(), env.begin(), env.end());
+  std::vector<std::string> args = prefix;
+  args.push_back(windowProgram().string());
+  traced_ = !prefix.empty();
+  program_.emplace(args, dir_, dir_ / "tonalvia.log", all);
+  const auto deadline = Clock::now() + 20s;
+  while (Clock::now() < deadline && program_->running()) {
+    // The display goes by the environment: each harness has its own, so none is set globally.
+    const ProcessResult s = runProcess(
+        {"/usr/bin/env", "DISPLAY=" + display_, xdotool_, "search", "--name", "^Tonalvia$"}, dir_,
+        10s);
+    const std::string id = s.out.substr(0, s.out.find('\n'));
+    if (s.exitStatus == 0 && !id.empty()) {
+      window_ = id;
+      return true;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  error = "no window titled Tonalvia; log:\n" + programLog();
+  return false;
+}
+
+pid_t WindowHarness::programPid() {
+  if (!traced_) return program_->pid();
+  const std::string children = readFile("/proc/" + std::to_string(program_->pid()) + "/task/" +
+                                        std::to_string(program_->pid()) + "/children");
+  return children.empty() ? -1 : static_cast<pid_t>(std::stol(children));
+}
+
+std::optional<Grab> WindowHarness::grab() {
+  const fs::path file = dir_ / "grab.ppm";
+  const ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display_, import_, "-window",
+                                      window_, "-depth", "8", "ppm:" + file.string()},
+                                     dir_, 20s);
+  if (r.exitStatus != 0) return std::nullopt;
+  return readPpm(file);
+}
+
+long WindowHarness::mismatches(const Shot& shot, const Grab& grab) {
+  // The window shows the 640 x 480 screen scaled by a whole factor, centred; each screen pixel is
+  // read in the middle of its square.
+  const int scale = std::min(grab.width / 640, grab.height / 480);
+  if (scale < 1) return 640L * 480;
+  const int x0 = (grab.width - 640 * scale) / 2, y0 = (grab.height - 480 * scale) / 2;
+  long bad = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const auto& want = shot.palette[shot.at(x, y)];
+      const std::size_t i = (static_cast<std::size_t>(y0 + y * scale + scale / 2) *
+                                 static_cast<std::size_t>(grab.width) +
+                             static_cast<std::size_t>(x0 + x * scale + scale / 2)) *
+                            3;
+      if (grab.rgb[i] != want[0] || grab.rgb[i + 1] != want[1] || grab.rgb[i + 2] != want[2]) ++bad;
+    }
+  return bad;
+}
+
+bool WindowHarness::waitFor(const Shot& expected, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    if (const auto g = grab(); g && mismatches(expected, *g) == 0) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+bool WindowHarness::xdotool(std::vector<std::string> args) {
+  for (std::string& a : args)
+    if (a == "%w") a = window_;
+  args.insert(args.begin(), {"/usr/bin/env", "DISPLAY=" + display_, xdotool_});
+  return runProcess(args, dir_, 20s).exitStatus == 0;
+}
+
+std::string WindowHarness::programLog() const {
+  try {
+    return readFile(dir_ / "tonalvia.log");
+  } catch (...) {
+    return {};
+  }
+}
+
+}  // namespace tonalvia::test::reliability
