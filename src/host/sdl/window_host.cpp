@@ -127,6 +127,14 @@ bool WindowHost::open(std::string& error) {
     want.userdata = this;
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (audio_ != 0) sampleRate_ = have.freq;
+    // SDL's dummy driver plays nothing and is no clock: it calls back every whole millisecond
+    // count of the buffer's length (10 ms for 512 frames at 48 kHz, 6 % short), so the tone queue
+    // would run fast. Without a real device the program keeps its own time.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (audio_ != 0 && driver != nullptr && SDL_strcmp(driver, "dummy") == 0) {
+      SDL_CloseAudioDevice(audio_);
+      audio_ = 0;
+    }
   }
   if (audio_ == 0) std::fprintf(stderr, "tonalvia: no audio device, running silently\n");
   return true;
