@@ -150,11 +150,21 @@ TEST_P(WindowClosed, EndsSoonAndLeavesOnlyAWholeSettingsFile) {
     case Close::Terminate:
       x.program().signal(SIGTERM);
       break;
-    case Close::TerminateDuringSlowSave:
-      std::this_thread::sleep_for(500ms);
+    case Close::TerminateDuringSlowSave: {
+      // The new file is written beside the old one under a name of its own before it is flushed;
+      // once it is there, the save is under way.
+      const auto deadline = std::chrono::steady_clock::now() + 20s;
+      bool saving = false;
+      while (!saving && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& e : fs::directory_iterator(dir))
+          saving = saving || e.path().filename().string().rfind(".Tonalvia", 0) == 0;
+        std::this_thread::sleep_for(10ms);
+      }
+      ASSERT_TRUE(saving) << "the save never began; " << x.programLog();
       ASSERT_GT(x.programPid(), 0);
       ::kill(x.programPid(), SIGTERM);
       break;
+    }
     case Close::DestroyWindow:
       x.xdotool({"windowclose", "%w"});
       break;

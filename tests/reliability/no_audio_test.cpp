@@ -1,0 +1,145 @@
+// The window program without a sound device: SDL's dummy driver (a device that plays nothing) and
+// a driver that does not exist (no device at all, so the program consumes its tone queue itself).
+// Either way a pass of the hearing test takes the time it takes with sound, within a few per cent
+// (the replay tool's virtual time is the measure), and every section still works: the same keys
+// give the same pictures as in the replay tool, item 9 ends the program with status 0, and the
+// settings file comes out as the replay tool writes it.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "reliability/reliability_support.h"
+#include "reliability/window_harness.h"
+
+namespace tonalvia::test::reliability {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A sweep in steps of 5 Hz (3400 tones of one tone unit): a pass takes about 8 s.
+std::string fastSweep() {
+  return readFile(sourceDir() / "tests" / "fixtures" / "reliability" / "fast-sweep.dat");
+}
+
+// After the missed tone (no key during the first pass): back to the main menu, the generator with
+// two steps up, the two notice pages, the settings menu left at once (a save), and each picture
+// compared. xdotool's keys, the replay tool's, and how long the replay waits before its shot.
+struct Step {
+  std::vector<std::string> xdotool;
+  std::string replayKeys;
+  double wait;
+};
+const Step kSections[] = {
+    {{"type", "9"}, "key 9", 0.5},         {{"type", "3"}, "key 3", 1},
+    {{"key", "Up", "Up"}, "key UP UP", 1}, {{"key", "Escape"}, "key ESC", 1},
+    {{"type", "2"}, "key 2", 1},           {{"type", "x"}, "key x", 1},
+    {{"type", "x"}, "key x", 1},           {{"type", "4"}, "key 4", 1},
+    {{"type", "9"}, "key 9", 1},
+};
+
+// The replay tool's run of the same keys: pictures of the instruction screen (shot "start"), of
+// the missed-tone screen (shot "missed", at `missedAt` seconds after ENTER) and after each step.
+std::string replayScript(double missedAt) {
+  std::string s = "wait 4.5\nkey 1\nwait 0.5\nshot start.png\nkey ENTER\nwait " +
+                  std::to_string(missedAt) + "\nshot missed.png\n";
+  int n = 0;
+  for (const Step& step : kSections)
+    s += step.replayKeys + "\nwait " + std::to_string(step.wait) + "\nshot step" +
+         std::to_string(n++) + ".png\n";
+  return s + "key 9\nwait 1\n";
+}
+
+// How long after ENTER the missed-tone screen appears in virtual time, to 10 ms: shots every 10 ms
+// over the stretch where the last tone of the sweep was queued; the first one that shows the
+// screen as it stays.
+double missedToneScreenAfterEnter(const std::string& settings) {
+  const ReplayRun log =
+      runReplay("tones t.txt\nwait 4.5\nkey 1\nwait 0.5\nkey ENTER\nwait 12\n", settings);
+  const std::string tones = readFile(log.file("t.txt"));
+  const std::size_t beep = tones.rfind(" beep");
+  const std::size_t lineStart = tones.rfind('\n', beep) + 1;
+  const double beepAt = std::stod(tones.substr(lineStart, beep - lineStart)) - 5.0;
+  std::string script = "wait 5\n";
+  const double from = beepAt - 0.1;
+  script += "wait " + std::to_string(from) + "\n";
+  for (int i = 0; i <= 100; ++i) script += "shot s" + std::to_string(i) + ".png\nwait 0.01\n";
+  script += "shot last.png\n";
+  const ReplayRun shots =
+      runReplay("wait 4.5\nkey 1\nwait 0.5\nkey ENTER\n" + script.substr(7), settings);
+  const Shot last = readShot(shots.file("last.png"));
+  for (int i = 0; i <= 100; ++i)
+    if (readShot(shots.file("s" + std::to_string(i) + ".png")).pixels == last.pixels)
+      return from + 0.01 * i;
+  return -1;
+}
+
+class NoAudioDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NoAudioDevice, SameTimingAndEverySectionWorks) {
+  const std::string settings = fastSweep();
+  const double expected = missedToneScreenAfterEnter(settings);
+  ASSERT_GT(expected, 7.0);
+
+  const fs::path reference = makeTempDir("no-audio-reference");
+  writeFile(reference / "Tonalvia.dat", settings);
+  const Measured replay = runReplayIn(reference, replayScript(expected + 0.5));
+  ASSERT_EQ(replay.exitStatus, 0) << replay.err;
+
+  const fs::path dir = makeTempDir("no-audio");
+  WindowHarness x;
+  std::string skip;
+  if (!x.start(dir, 700, 540, skip)) GTEST_SKIP() << skip;
+  writeFile(dir / "Tonalvia.dat", settings);
+  std::string error;
+  ASSERT_TRUE(x.launch({std::string("SDL_AUDIODRIVER=") + GetParam()}, error)) << error;
+  ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", "%w"}));
+  std::this_thread::sleep_for(4500ms);
+  ASSERT_TRUE(x.xdotool({"type", "--window", "%w", "1"}));
+  ASSERT_TRUE(x.waitFor(readShot(reference / "start.png"), 20s)) << x.programLog();
+
+  // The pass: from ENTER to the first screenshot that shows the missed-tone screen. Screenshots
+  // take a while; their length bounds how late the screen can be seen.
+  const Shot missed = readShot(reference / "missed.png");
+  const auto enter = Clock::now();
+  ASSERT_TRUE(x.xdotool({"key", "--window", "%w", "Return"}));
+  Clock::duration slowestGrab{};
+  double seen = -1;
+  while (Clock::now() - enter < 30s) {
+    const auto before = Clock::now();
+    const auto g = x.grab();
+    const auto after = Clock::now();
+    slowestGrab = std::max(slowestGrab, after - before);
+    if (g && WindowHarness::mismatches(missed, *g) == 0) {
+      seen = std::chrono::duration<double>(after - enter).count();
+      break;
+    }
+  }
+  ASSERT_GT(seen, 0) << "the missed-tone screen never appeared; " << x.programLog();
+  const double lag = std::chrono::duration<double>(slowestGrab).count();
+  EXPECT_GE(seen, expected * 0.97) << "the pass ran fast without sound";
+  EXPECT_LE(seen, expected * 1.03 + lag + 0.1) << "the pass ran slow without sound";
+  RecordProperty("pass_seconds_window", std::to_string(seen));
+  RecordProperty("pass_seconds_virtual", std::to_string(expected));
+
+  int n = 0;
+  for (const Step& step : kSections) {
+    std::vector<std::string> args = step.xdotool;
+    args.insert(args.begin() + 1, {"--window", "%w"});
+    ASSERT_TRUE(x.xdotool(args));
+    const std::string shot = "step" + std::to_string(n++) + ".png";
+    ASSERT_TRUE(x.waitFor(readShot(reference / shot), 20s))
+        << "after " << step.replayKeys << "; " << x.programLog();
+  }
+  ASSERT_TRUE(x.xdotool({"type", "--window", "%w", "9"}));
+  const std::optional<int> status = x.program().wait(10s);
+  ASSERT_TRUE(status) << "item 9 did not end the program";
+  EXPECT_EQ(*status, 0) << x.programLog();
+  EXPECT_EQ(readFile(dir / "Tonalvia.dat"), readFile(reference / "Tonalvia.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, NoAudioDevice, ::testing::Values("dummy", "nonexistent"));
+
+}  // namespace
+}  // namespace tonalvia::test::reliability
