@@ -185,11 +185,15 @@ TEST(Synthesizer, AtOrAboveNyquistIsSilent) {
   EXPECT_GT(*std::max_element(x.begin(), x.end()), 0.4);
 }
 
-TEST(Synthesizer, SweepIsCleanAndExactlyAsLongAsItsTones) {
-  // The hearing test's sweep: 20000, 19999, ..., 3000 Hz, one tone unit each.
+// The hearing test's sweep: 20000, 19999, ..., 3000 Hz, one tone unit each.
+std::vector<Tone> sweepTones() {
   std::vector<Tone> tones;
   for (int hz = 20000; hz >= 3000; --hz) tones.push_back(Tone{divisorOf(hz), 1});
-  const std::vector<float> x = render(tones, 4000);
+  return tones;
+}
+
+TEST(Synthesizer, SweepIsCleanAndExactlyAsLongAsItsTones) {
+  const std::vector<float> x = render(sweepTones(), 4000);
 
   // Length: from sample 0 (the first grid point) to the end of unit 17001, 29.1808 s.
   const std::uint64_t expected = sampleOfUnit(17001);
@@ -225,6 +229,59 @@ TEST(Synthesizer, SweepIsCleanAndExactlyAsLongAsItsTones) {
   const float peakSample = *std::max_element(
       x.begin(), x.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
   EXPECT_LE(std::abs(peakSample), kCeiling);
+}
+
+TEST(Synthesizer, RetuningLeavesNothingFarBelowTheTone) {
+  // Where the sounding frequency steps (near 20 kHz by about 337 Hz as the divisor goes from 59
+  // to 60, near 3000 Hz by about 7.5 Hz), whatever the retune spreads far below the tone is what a
+  // listener who cannot hear the tone may still hear as a tick, and answer too early.
+  // Measured in windows of 5 ms (240 samples, Kaiser beta 20, zero-padded to 2048 points) every
+  // 1 ms through the sweep, between the end of the rise and the start of the fall: the energy
+  // below "the window's lowest sounding frequency minus 2 kHz", relative to all the window's
+  // energy (the tone's). The window's main lobe reaches 1.3 kHz either side of a steady tone and
+  // its side lobes lie near -190 dB, so a clean tone puts nothing into that band; the sweep falls,
+  // so the lowest sounding frequency is that of the tone playing at the window's last sample.
+  const std::vector<Tone> tones = sweepTones();
+  const std::vector<float> x = render(tones, 4000);
+  constexpr std::size_t kWindow = 240, kHop = 48, kPadded = 2048;
+  const double beta = 20;
+  std::vector<double> w(kWindow);
+  for (std::size_t i = 0; i < kWindow; ++i) {
+    const double r = 2.0 * i / (kWindow - 1) - 1;
+    w[i] = std::cyl_bessel_i(0.0, beta * std::sqrt(std::max(0.0, 1 - r * r))) /
+           std::cyl_bessel_i(0.0, beta);
+  }
+  std::vector<float> in(kPadded, 0.0f);
+  std::vector<std::complex<float>> bins(kPadded / 2 + 1);
+  fftwf_plan plan =
+      fftwf_plan_dft_r2c_1d(static_cast<int>(kPadded), in.data(),
+                            reinterpret_cast<fftwf_complex*>(bins.data()), FFTW_ESTIMATE);
+  const std::size_t ramp = kRate / 250;
+  const std::size_t last = sampleOfUnit(tones.size());
+  double worst = -400, worstAt = 0, worstHz = 0;
+  std::size_t unit = 0;  // the tone playing at the window's last sample
+  for (std::size_t from = ramp; from + kWindow + ramp <= last; from += kHop) {
+    while (sampleOfUnit(unit + 1) <= from + kWindow - 1) ++unit;
+    const double bandTop = kSpeakerClockHz / tones[unit].divisor - 2000;
+    for (std::size_t i = 0; i < kWindow; ++i) in[i] = static_cast<float>(x[from + i] * w[i]);
+    fftwf_execute(plan);
+    double band = 0, total = 0;
+    for (std::size_t k = 0; k < bins.size(); ++k) {
+      const double p = std::norm(std::complex<double>(bins[k]));
+      total += p;
+      if (k * static_cast<double>(kRate) / kPadded < bandTop) band += p;
+    }
+    const double level = dB(band / total);
+    if (level > worst) {
+      worst = level;
+      worstAt = static_cast<double>(from) / kRate;
+      worstHz = bandTop + 2000;
+    }
+  }
+  fftwf_destroy_plan(plan);
+  RecordProperty("worst_transient_dB", std::to_string(worst));
+  RecordProperty("worst_transient_at_s", std::to_string(worstAt));
+  EXPECT_LE(worst, -39) << "at " << worstAt << " s, tone " << worstHz << " Hz";
 }
 
 TEST(Synthesizer, ToneUnitsAlternate82And83SamplesWithoutDrift) {
