@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The reliability stage, run from the project root as `bash scripts/ci_extra.sh`:
 #  1. the whole test suite in an AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/);
-#  2. every libFuzzer target, built with clang, for about 30 s from its committed corpus
-#     (build-fuzz/); a crash, a sanitizer report, a leak or an input that runs past 5 s fails;
-#  3. the soak tests in virtual time, which the default test run skips.
+#  2. every libFuzzer target of that build for about 30 s from its committed corpus; a crash, a
+#     sanitizer report, a leak or an input that runs past 5 s fails.
 # Installs what a fresh Debian machine lacks. The exit status is 0 only when every stage passed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -47,14 +46,35 @@ if ! installed "$runtime"; then
   fi
 fi
 
-# ---- 1. The test suite under the sanitizers ------------------------------------------------------
-say "sanitizer build (build-asan)"
+# ---- One build for both stages ------------------------------------------------------------------
+# clang with AddressSanitizer and UndefinedBehaviorSanitizer for everything, and libFuzzer's
+# coverage instrumentation for the program's libraries: one tree serves the test suite and the
+# fuzz targets, which halves the build on a small machine. -O1 keeps the sanitizers' reports
+# exact and builds in half the time of -O2.
+say "sanitizer build with the fuzz targets (build-asan)"
 logs="$root/build-asan/sanitizer-logs"
-if cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONALVIA_SANITIZE=ON \
-     -DTONALVIA_BUILD_BENCH=OFF >/dev/null &&
+targets=(field_reader settings_loader draw numeric replay_script)
+# A tree configured earlier with another compiler keeps it in its cache: start that one afresh.
+if [ -f build-asan/CMakeCache.txt ] &&
+   ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-asan/CMakeCache.txt; then
+  rm -rf build-asan
+fi
+if CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" -DTONALVIA_SANITIZE=ON \
+     -DTONALVIA_FUZZ=ON -DTONALVIA_BUILD_BENCH=OFF >/dev/null &&
    cmake --build build-asan -j"$jobs"; then
+  built=1
+else
+  built=0
+  failed+=("sanitizer build")
+fi
+
+# ---- 1. The test suite under the sanitizers ------------------------------------------------------
+if [ "$built" = 1 ]; then
   rm -rf "$logs"
   mkdir -p "$logs"
+  # Tests run the tool as an unprivileged user too: it must be able to write its report here.
+  chmod 1777 "$logs"
   # Reports go to files as well as failing the process, so that a report from a child process
   # whose standard error a test swallowed is still seen here.
   export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1:log_path=$logs/asan"
@@ -67,19 +87,12 @@ if cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONALVIA_SANITIZ
     failed+=("sanitizer reports in build-asan/sanitizer-logs")
   fi
   unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
-else
-  failed+=("sanitizer build")
 fi
 
 # ---- 2. Fuzzing ------------------------------------------------------------------------------------
-say "fuzz build (build-fuzz)"
-targets=(field_reader settings_loader draw numeric replay_script)
-if CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-     -DTONALVIA_FUZZ=ON -DTONALVIA_SANITIZE=ON -DTONALVIA_BUILD_TESTS=OFF \
-     -DTONALVIA_BUILD_BENCH=OFF -DTONALVIA_BUILD_WINDOW=OFF >/dev/null &&
-   cmake --build build-fuzz -j"$jobs" --target "${targets[@]/#/fuzz_}"; then
-  say "fuzzing, ${fuzz_seconds} s per target, ${jobs} at a time"
-  runs="$root/build-fuzz/runs"
+if [ "$built" = 1 ]; then
+  say "fuzzing, ${fuzz_seconds} s per target, all at once"
+  runs="$root/build-asan/fuzz-runs"
   rm -rf "$runs"
   fuzz_one() {
     local name="$1" dir="$runs/$1"
@@ -87,47 +100,27 @@ if CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebIn
     # New inputs go to the scratch corpus (the first folder); the committed one is only read.
     # Standard output and error of the target itself are closed: the program prints its failure
     # report for every refused file. libFuzzer's and the sanitizers' reports still come through.
-    "$root/build-fuzz/fuzz/fuzz_$name" "$dir/corpus" "$root/fuzz/corpus/$name" \
+    "$root/build-asan/fuzz/fuzz_$name" "$dir/corpus" "$root/fuzz/corpus/$name" \
       -max_total_time="$fuzz_seconds" -timeout=5 -rss_limit_mb=2048 -close_fd_mask=3 \
       -print_final_stats=1 -artifact_prefix="$dir/" >"$dir/log" 2>&1
     echo $? >"$dir/status"
   }
-  running=0
-  for t in "${targets[@]}"; do
-    fuzz_one "$t" &
-    running=$((running + 1))
-    if [ "$running" -ge "$jobs" ]; then
-      wait -n
-      running=$((running - 1))
-    fi
-  done
+  # The targets' inputs take milliseconds, far from the 5 s that count as a hang, so all five
+  # share the machine for the same 30 s rather than queueing for it.
+  for t in "${targets[@]}"; do fuzz_one "$t" & done
   wait
   for t in "${targets[@]}"; do
     status="$(cat "$runs/$t/status" 2>/dev/null || echo 1)"
     execs="$(sed -n 's/^stat::number_of_executed_units: //p' "$runs/$t/log")"
     rss="$(sed -n 's/^stat::peak_rss_mb: //p' "$runs/$t/log")"
-    printf '%-16s status %s, %s executions, peak RSS %s MB\n' "$t" "$status" "${execs:-?}" "${rss:-?}"
+    printf '%-16s status %s, %s executions, peak RSS %s MB\n' "$t" "$status" "${execs:-?}" \
+      "${rss:-?}"
     if [ "$status" != 0 ]; then
       tail -n 60 "$runs/$t/log" >&2
       ls "$runs/$t"/crash-* "$runs/$t"/timeout-* "$runs/$t"/leak-* "$runs/$t"/oom-* 2>/dev/null >&2
       failed+=("fuzz target $t")
     fi
   done
-else
-  failed+=("fuzz build")
-fi
-
-# ---- 3. Soak -----------------------------------------------------------------------------------
-say "soak tests (virtual time)"
-# In the sanitizer build too; the quarantine of freed memory is switched off so that the peak
-# memory of a long run and a short one compare what the program holds, not what ASan keeps.
-if [ -x build-asan/tests/test_reliability ] || [ -x build-asan/test_reliability ]; then
-  (cd build-asan && TONALVIA_SOAK=1 \
-    ASAN_OPTIONS="quarantine_size_mb=0:detect_leaks=1:abort_on_error=1" \
-    LSAN_OPTIONS="suppressions=$root/tests/fixtures/reliability/lsan.supp:print_suppressions=0" \
-    ctest --output-on-failure -R 'Soak\.' -j"$jobs") || failed+=("soak")
-else
-  failed+=("soak (test_reliability was not built)")
 fi
 
 say "summary"

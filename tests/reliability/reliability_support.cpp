@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <thread>
 
 namespace tonalvia::test::reliability {
@@ -57,12 +58,24 @@ Measured runMeasured(const std::vector<std::string>& args, const fs::path& dir,
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + timeout;
+  const std::string statusFile = "/proc/" + std::to_string(pid) + "/status";
+  auto nextSample = start;
   int status = 0;
   rusage usage{};
   for (;;) {
     const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) break;
+    if (std::chrono::steady_clock::now() >= nextSample) {
+      nextSample += std::chrono::milliseconds(20);
+      std::ifstream in(statusFile);
+      for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+          m.rss.push_back(
+              {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+               std::stol(line.substr(6))});
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       m.timedOut = true;
       ::kill(pid, SIGKILL);
@@ -71,6 +84,7 @@ Measured runMeasured(const std::vector<std::string>& args, const fs::path& dir,
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   m.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   m.maxRssKiB = usage.ru_maxrss;
   m.out = readFile(outFile);

@@ -22,6 +22,13 @@ struct Measured {
   bool timedOut = false;
   std::string out, err;
   long maxRssKiB = 0;
+  // The resident set (KiB) read every 20 ms while it ran, with the seconds since its start.
+  struct RssSample {
+    double seconds;
+    long kiB;
+  };
+  std::vector<RssSample> rss;
+  double seconds = 0;  // how long it ran
 };
 // Runs args[0] in `dir` with no standard input and `env` added to the environment; output goes
 // through files in `dir`, so a child that prints a lot never blocks on a pipe.
