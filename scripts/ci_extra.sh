@@ -112,7 +112,7 @@ if [ "$built" = 1 ]; then
   for t in "${targets[@]}"; do
     status="$(cat "$runs/$t/status" 2>/dev/null || echo 1)"
     execs="$(sed -n 's/^stat::number_of_executed_units: //p' "$runs/$t/log")"
-    rss="$(sed -n 's/^stat::peak_rss_mb: //p' "$runs/$t/log")"
+    rss="$(sed -n 's/^stat::peak_rss_mb: *//p' "$runs/$t/log")"
     printf '%-16s status %s, %s executions, peak RSS %s MB\n' "$t" "$status" "${execs:-?}" \
       "${rss:-?}"
     if [ "$status" != 0 ]; then
