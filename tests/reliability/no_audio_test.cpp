@@ -97,7 +97,7 @@ TEST_P(NoAudioDevice, SameTimingAndEverySectionWorks) {
   ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", "%w"}));
   std::this_thread::sleep_for(4500ms);
   ASSERT_TRUE(x.xdotool({"type", "--window", "%w", "1"}));
-  ASSERT_TRUE(x.waitFor(readShot(reference / "start.png"), 20s)) << x.programLog();
+  ASSERT_TRUE(x.waitFor(readShot(reference / "start.png"), 60s)) << x.programLog();
 
   // The pass: from ENTER to the first screenshot that shows the missed-tone screen. Screenshots
   // take a while; their length bounds how late the screen can be seen.

@@ -134,7 +134,7 @@ TEST_P(WindowClosed, EndsSoonAndLeavesOnlyAWholeSettingsFile) {
   ASSERT_TRUE(x.launch(env, error, tracer)) << error;
   // The main menu after the start screen: the first picture of every moment's keys.
   const ReplayRun menu = runReplay("wait 4.5\nshot menu.png\n", settings);
-  ASSERT_TRUE(x.waitFor(readShot(menu.file("menu.png")), 20s)) << x.programLog();
+  ASSERT_TRUE(x.waitFor(readShot(menu.file("menu.png")), 60s)) << x.programLog();
   x.xdotool({"windowfocus", "--sync", "%w"});
   for (const auto& step : m.windowSteps) {
     std::vector<std::string> args = step;

@@ -162,21 +162,27 @@ bool WindowHarness::launch(const std::vector<std::string>& env, std::string& err
   args.push_back(windowProgram().string());
   traced_ = !prefix.empty();
   program_.emplace(args, dir_, dir_ / "tonalvia.log", all);
-  const auto deadline = Clock::now() + 20s;
+  // Generous: on a busy machine SDL's set-up alone can take seconds.
+  const auto deadline = Clock::now() + 60s;
   while (Clock::now() < deadline && program_->running()) {
     // The display goes by the environment: each harness has its own, so none is set globally.
-    const ProcessResult s = runProcess(
-        {"/usr/bin/env", "DISPLAY=" + display_, xdotool_, "search", "--name", "^Tonalvia$"}, dir_,
-        10s);
-    const std::string id = s.out.substr(0, s.out.find('\n'));
-    if (s.exitStatus == 0 && !id.empty()) {
-      window_ = id;
-      return true;
-    }
+    if (findWindow()) return true;
     std::this_thread::sleep_for(50ms);
   }
   error = "no window titled Tonalvia; log:\n" + programLog();
   return false;
+}
+
+bool WindowHarness::findWindow() {
+  // Only a mapped window: one that is created and destroyed again while the program sets itself
+  // up (a renderer's probe) would never give a screenshot.
+  const ProcessResult s = runProcess({"/usr/bin/env", "DISPLAY=" + display_, xdotool_, "search",
+                                      "--onlyvisible", "--name", "^Tonalvia$"},
+                                     dir_, 10s);
+  const std::string id = s.out.substr(0, s.out.find('\n'));
+  if (s.exitStatus != 0 || id.empty()) return false;
+  window_ = id;
+  return true;
 }
 
 pid_t WindowHarness::programPid() {
@@ -191,7 +197,10 @@ std::optional<Grab> WindowHarness::grab() {
   const ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display_, import_, "-window",
                                       window_, "-depth", "8", "ppm:" + file.string()},
                                      dir_, 20s);
-  if (r.exitStatus != 0) return std::nullopt;
+  if (r.exitStatus != 0) {
+    findWindow();  // in case the window has been replaced
+    return std::nullopt;
+  }
   return readPpm(file);
 }
 
@@ -230,11 +239,15 @@ bool WindowHarness::xdotool(std::vector<std::string> args) {
   return runProcess(args, dir_, 20s).exitStatus == 0;
 }
 
-std::string WindowHarness::programLog() const {
+std::string WindowHarness::programLog() {
+  std::string log = "display " + display_ +
+                    (xserver_ && xserver_->running() ? " running" : " gone") + ", program " +
+                    (program_ && program_->running() ? "running" : "ended") + ", window " +
+                    window_ + "; output:\n";
   try {
-    return readFile(dir_ / "tonalvia.log");
+    return log + readFile(dir_ / "tonalvia.log");
   } catch (...) {
-    return {};
+    return log;
   }
 }
 

@@ -65,9 +65,11 @@ class WindowHarness {
   // xdotool with these arguments (the window's id where "%w" stands).
   bool xdotool(std::vector<std::string> args);
 
-  std::string programLog() const;
+  // The program's output, and whether the program and the display are still running.
+  std::string programLog();
 
  private:
+  bool findWindow();
   std::filesystem::path dir_;
   std::string xvfb_, xdotool_, import_, display_;
   std::optional<Child> xserver_;
