@@ -68,6 +68,18 @@ void generatorLowestTone(benchmark::State& state) {
 }
 BENCHMARK(generatorLowestTone);
 
+void glideEveryTone(benchmark::State& state) {
+  // The dearest case for the glides: the frequency changes at every one-unit tone, so that the
+  // 3 ms glides overlap without end, at the lowest frequencies, whose top partials (about 50 of
+  // 300) the taper weighs sample by sample.
+  bool high = false;
+  synthesise(state, [&] {
+    high = !high;
+    return Tone{static_cast<std::uint32_t>(1193182 / (high ? 38 : 37)), 1};
+  });
+}
+BENCHMARK(glideEveryTone);
+
 void advanceWithoutSamples(benchmark::State& state) {
   // The replay tool while nothing records: the queue is consumed, no samples computed.
   ToneQueue queue;

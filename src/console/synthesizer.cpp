@@ -23,6 +23,28 @@ double raisedCosine(double x) {
   return 0.5 - 0.5 * std::cos(std::numbers::pi * x);
 }
 
+// Two doubles side by side: the oscillator works on eight samples at once, in four such pairs.
+typedef double Pair __attribute__((vector_size(16)));
+
+// The share of a partial's amplitude left at u (0 to 1) of the way through the taper: a quintic
+// smoothstep, whose first and second derivatives vanish at both ends, so that a partial gliding
+// into or out of the taper changes its level smoothly. A polynomial, because during a glide the
+// taper is weighed anew at every sample for each of up to about 50 partials.
+template <class T>
+T taperShape(T u) {
+  return 1 - u * u * u * (10 + u * (6 * u - 15));
+}
+
+// The share of a glide's step that the increment has moved at x (0 to 1) of the glide: the
+// frequency moves at a speed that rises and falls along a raised cosine, so that its first and
+// second derivatives are continuous at both ends. Measured on the hearing test's sweep (steps of
+// 337 Hz near 20 kHz), over 3 ms this leaves at most -104 dB of the tone more than 2 kHz below
+// it, where a glide whose frequency follows a raised cosine leaves -91 dB and an instant step
+// -39 dB.
+double glideShape(double x) {
+  return x - std::sin(2 * std::numbers::pi * x) / (2 * std::numbers::pi);
+}
+
 }  // namespace
 
 Synthesizer::Synthesizer(ToneQueue& queue, int sampleRate) : queue_(queue), rate_(sampleRate) {
@@ -35,6 +57,15 @@ Synthesizer::Synthesizer(ToneQueue& queue, int sampleRate) : queue_(queue), rate
   const double nyquist = 0.5 * sampleRate;
   taperToHz_ = std::min(22000.0, 0.995 * nyquist);
   taperFromHz_ = taperToHz_ - std::min(4000.0, 0.2 * taperToHz_);
+  // 3 ms: shorter glides spread more of the tone far below it (2 ms -93 dB, 1 ms -70 dB). Under
+  // two tone units (3.4 ms), so that at most two glides overlap.
+  glideSamples_ = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(sampleRate) * 3 / 1000);
+  glideLeft_.resize(glideSamples_);
+  for (std::uint64_t i = 0; i < glideSamples_; ++i) {
+    glideLeft_[i] = 1 - glideShape(static_cast<double>(i) / static_cast<double>(glideSamples_));
+  }
+  const double base = 4.0 / std::numbers::pi * kSquareAmplitude;
+  for (int n = 0; n < kMaxPartials; ++n) untapered_[n] = base / (2 * n + 1);
 }
 
 std::uint64_t Synthesizer::position() const {
@@ -183,33 +214,74 @@ std::uint64_t Synthesizer::planEnvelope(std::uint64_t end) {
   return end - fall;
 }
 
+double Synthesizer::taper(double partial, double hz) const {
+  // As oscillateGliding weighs it, operation for operation, so that a glide ends on exactly the
+  // amplitudes of the tone it glides to.
+  const double perHz = 1 / (taperToHz_ - taperFromHz_), offset = taperFromHz_ * perHz;
+  return taperShape(std::clamp(partial * (hz * perHz) - offset, 0.0, 1.0));
+}
+
 void Synthesizer::tune(std::uint32_t divisor) {
+  // Sound that starts from silence starts at its own frequency; only a change while sound plays
+  // glides.
+  const bool sounding = envelopeAt(pos_) > 0;
+  if (!sounding) glideCount_ = 0;
   if (divisor == tunedDivisor_) return;
+  const double increment = kSpeakerClockHz / divisor / rate_;
+  if (sounding && tunedDivisor_ != 0) {
+    pruneGlides();
+    if (glideCount_ == kMaxGlides) {
+      // Cannot happen: tone boundaries lie at least a tone unit apart, longer than half a glide.
+      std::copy(glides_.begin() + 1, glides_.end(), glides_.begin());
+      --glideCount_;
+    }
+    glides_[glideCount_++] = {pos_, increment - increment_};
+    glidesEnd_ = pos_ + glideSamples_;
+  }
   tunedDivisor_ = divisor;
-  const double hz = kSpeakerClockHz / divisor;
-  increment_ = hz / rate_;
+  increment_ = increment;
   // Fourier series of a square wave of amplitude A: (4/pi) A sum sin(k t) / k over odd k. The
   // fundamental keeps its exact level whenever it can be sampled at all; the partials above it
-  // fade out before the Nyquist frequency.
-  const double base = 4.0 / std::numbers::pi * kSquareAmplitude;
-  amplitude_[0] = base;
+  // fade out before the Nyquist frequency. The frequency comes from the increment, as during a
+  // glide.
+  const double hz = increment_ * rate_;
+  amplitude_[0] = untapered_[0];
   int n = 1;
-  for (int k = 3; n < kMaxPartials; k += 2) {
-    const double partialHz = k * hz;
-    if (partialHz >= taperToHz_) break;
-    double taper = 1;
-    if (partialHz > taperFromHz_) {
-      taper = 1 - raisedCosine((partialHz - taperFromHz_) / (taperToHz_ - taperFromHz_));
-    }
-    amplitude_[n++] = base / k * taper;
+  for (; n < kMaxPartials; ++n) {
+    const double partial = 2 * n + 1;
+    if (partial * hz >= taperToHz_) break;
+    amplitude_[n] = untapered_[n] * taper(partial, hz);
   }
   partials_ = n;
 }
 
+double Synthesizer::incrementAt(std::uint64_t sample) const {
+  double behind = 0;
+  for (int i = 0; i < glideCount_; ++i) {
+    const Glide& g = glides_[i];
+    if (sample >= g.from + glideSamples_) continue;
+    behind += g.step * glideLeft_[sample - g.from];
+  }
+  return increment_ - behind;
+}
+
+void Synthesizer::pruneGlides() {
+  int kept = 0;
+  for (int i = 0; i < glideCount_; ++i) {
+    if (pos_ < glides_[i].from + glideSamples_) glides_[kept++] = glides_[i];
+  }
+  glideCount_ = kept;
+}
+
 void Synthesizer::oscillate(float* out, std::size_t count) {
+  if (glideCount_ > 0 && pos_ < glidesEnd_) {
+    const std::size_t n = std::min<std::uint64_t>(count, glidesEnd_ - pos_);
+    oscillateGliding(out, n, pos_);
+    out += n;
+    count -= n;
+  }
   // Eight samples side by side, in four pairs held in registers: the partial recurrence of one
   // sample is a serial chain, and eight independent chains keep the arithmetic units busy.
-  typedef double Pair __attribute__((vector_size(16)));
   constexpr std::size_t kBlock = 8;
   const double* amp = amplitude_.data();
   const int partials = partials_;
@@ -252,6 +324,89 @@ void Synthesizer::oscillate(float* out, std::size_t count) {
   }
 }
 
+void Synthesizer::oscillateGliding(float* out, std::size_t count, std::uint64_t sample) {
+  // As oscillate, but every sample has its own increment, and the partials whose taper it
+  // changes have their own amplitudes. Partials that no sample of a block tapers use the plain
+  // amplitudes, which the taper leaves exactly as they are, so where a block begins never
+  // changes a sample.
+  constexpr std::size_t kBlock = 8;
+  const double* flat = untapered_.data();
+  const Pair zero{0, 0}, one{1, 1};
+  while (count > 0) {
+    const std::size_t m = std::min(count, kBlock);
+    double first[kBlock] = {};
+    double hz[kBlock];
+    for (std::size_t j = 0; j < m; ++j) {
+      first[j] = std::sin(2 * std::numbers::pi * phase_);
+      const double increment = incrementAt(sample + j);
+      hz[j] = increment * rate_;
+      phase_ += increment;
+      if (phase_ >= 1) phase_ -= 1;
+    }
+    for (std::size_t j = m; j < kBlock; ++j) hz[j] = hz[m - 1];
+    const double lowest = *std::min_element(hz, hz + kBlock);
+    const double highest = *std::max_element(hz, hz + kBlock);
+    // Partials 1 .. untaperedEnd-1 are below the taper for every sample of the block; from
+    // partials on, above it for every sample.
+    int untaperedEnd = 1;
+    while (untaperedEnd < kMaxPartials && (2 * untaperedEnd + 1) * highest <= taperFromHz_) {
+      ++untaperedEnd;
+    }
+    int partials = untaperedEnd;
+    while (partials < kMaxPartials && (2 * partials + 1) * lowest < taperToHz_) ++partials;
+
+    // Where partial k of a pair's samples lies in the taper: k * scaled - offset, as in taper().
+    const double perHz = 1 / (taperToHz_ - taperFromHz_), offset = taperFromHz_ * perHz;
+    const Pair h0 = Pair{hz[0], hz[1]} * perHz, h1 = Pair{hz[2], hz[3]} * perHz,
+               h2 = Pair{hz[4], hz[5]} * perHz, h3 = Pair{hz[6], hz[7]} * perHz;
+    Pair c0{first[0], first[1]}, c1{first[2], first[3]}, c2{first[4], first[5]},
+        c3{first[6], first[7]};
+    const Pair t0 = 2 - 4 * c0 * c0, t1 = 2 - 4 * c1 * c1, t2 = 2 - 4 * c2 * c2,
+               t3 = 2 - 4 * c3 * c3;
+    Pair p0 = -c0, p1 = -c1, p2 = -c2, p3 = -c3;
+    Pair s0 = flat[0] * c0, s1 = flat[0] * c1, s2 = flat[0] * c2, s3 = flat[0] * c3;
+    auto next = [&] {
+      const Pair n0 = t0 * c0 - p0, n1 = t1 * c1 - p1, n2 = t2 * c2 - p2, n3 = t3 * c3 - p3;
+      p0 = c0;
+      p1 = c1;
+      p2 = c2;
+      p3 = c3;
+      c0 = n0;
+      c1 = n1;
+      c2 = n2;
+      c3 = n3;
+    };
+    int k = 1;
+    for (; k < untaperedEnd; ++k) {
+      next();
+      const double a = flat[k];
+      s0 += a * c0;
+      s1 += a * c1;
+      s2 += a * c2;
+      s3 += a * c3;
+    }
+    for (; k < partials; ++k) {
+      next();
+      const double partial = 2 * k + 1, a = flat[k];
+      auto weight = [&](Pair scaled) {
+        Pair u = partial * scaled - offset;
+        u = u < 0 ? zero : u;
+        u = u > 1 ? one : u;
+        return a * taperShape(u);
+      };
+      s0 += weight(h0) * c0;
+      s1 += weight(h1) * c1;
+      s2 += weight(h2) * c2;
+      s3 += weight(h3) * c3;
+    }
+    const double sums[kBlock] = {s0[0], s0[1], s1[0], s1[1], s2[0], s2[1], s3[0], s3[1]};
+    for (std::size_t j = 0; j < m; ++j) out[j] = static_cast<float>(sums[j]);
+    out += m;
+    count -= m;
+    sample += m;
+  }
+}
+
 void Synthesizer::emitSilence(float* out, std::size_t count) {
   if (out) std::fill(out, out + count, 0.0f);
   pos_ += count;
@@ -267,9 +422,15 @@ void Synthesizer::emitSound(float* out, std::size_t count) {
       for (std::size_t j = envTo_ > pos_ ? envTo_ - pos_ : 0; j < count; ++j) out[j] = 0;
     }
   } else {
-    phase_ = std::fmod(phase_ + increment_ * static_cast<double>(count), 1.0);
+    std::size_t j = 0;
+    for (; j < count && glideCount_ > 0 && pos_ + j < glidesEnd_; ++j) {
+      phase_ += incrementAt(pos_ + j);
+      if (phase_ >= 1) phase_ -= 1;
+    }
+    phase_ = std::fmod(phase_ + increment_ * static_cast<double>(count - j), 1.0);
   }
   pos_ += count;
+  pruneGlides();
 }
 
 void Synthesizer::render(float* out, std::size_t frames) {

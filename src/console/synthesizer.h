@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "console/tone_queue.h"
 
@@ -10,8 +11,9 @@ namespace tonalvia {
 
 // Turns the tone queue into samples: a band-limited, phase-continuous square wave of each tone's
 // sounding frequency, silent at or above the Nyquist frequency, with a short raised-cosine ramp
-// only where sound starts from or falls into silence. Tone lengths are counted in samples on the
-// grid of tone units since program start (sample 0 = program start), so they never drift.
+// only where sound starts from or falls into silence, and a 3 ms glide where the frequency
+// changes while sound plays. Tone lengths are counted in samples on the grid of tone units since
+// program start (sample 0 = program start), so they never drift.
 // One synthesiser serves both hosts: what the replay tool records is what the window plays.
 class Synthesizer {
  public:
@@ -54,9 +56,13 @@ class Synthesizer {
   void setEnvelope(std::uint64_t from, std::uint64_t to, double gainFrom, double gainTo);
   double envelopeAt(std::uint64_t sample) const;
   void tune(std::uint32_t divisor);
+  double taper(double partial, double hz) const;
+  double incrementAt(std::uint64_t sample) const;
+  void pruneGlides();
   void emitSilence(float* out, std::size_t count);
   void emitSound(float* out, std::size_t count);
   void oscillate(float* out, std::size_t count);
+  void oscillateGliding(float* out, std::size_t count, std::uint64_t sample);
 
   ToneQueue& queue_;
   int rate_;
@@ -73,10 +79,26 @@ class Synthesizer {
   // Oscillator: one master phase in cycles, reduced to [0, 1) at every sample so that its
   // precision does not decay over a long run, and the amplitudes of the odd partials 1, 3, 5, ...
   double phase_ = 0;
-  double increment_ = 0;  // cycles per sample
+  double increment_ = 0;  // cycles per sample of the tuned tone, once every glide has ended
   std::uint32_t tunedDivisor_ = 0;
   int partials_ = 0;
   std::array<double, kMaxPartials> amplitude_{};
+  std::array<double, kMaxPartials> untapered_{};  // (4/pi) A / k
+
+  // Glides: where the sounding frequency changes between two tones that follow each other while
+  // sound plays, the increment moves from the old value to the new one along a smooth curve of
+  // glideSamples_ samples that begins at the tone boundary. Glides that overlap (tones shorter
+  // than a glide) add up, so the increment always ends at the playing tone's.
+  struct Glide {
+    std::uint64_t from = 0;
+    double step = 0;  // new increment minus old
+  };
+  static constexpr int kMaxGlides = 3;
+  std::array<Glide, kMaxGlides> glides_{};
+  int glideCount_ = 0;
+  std::uint64_t glidesEnd_ = 0;  // the first sample after every glide
+  std::uint64_t glideSamples_;
+  std::vector<double> glideLeft_;  // the share of a step still to go, sample by sample
 
   // Envelope: from sample envFrom_ to envTo_ the gain moves from envGainFrom_ to envGainTo_ along
   // a raised cosine, and stays at envGainTo_ after.

@@ -83,7 +83,8 @@ TEST(SweepRecording, AWholePassIsCleanExactAndNeverClips) {
   EXPECT_NEAR(static_cast<double>(sweep->end - sweep->begin), (17001 + 144) * unitSamples, 1.5);
 
   // Below 2500 Hz lies nothing a tone of the sweep contains. The sweep alone: up to where the
-  // beep begins, the last 0.1 s faded out smoothly so that the cut adds nothing.
+  // beep begins, the last 0.1 s faded out smoothly so that the cut adds nothing. With the retunes
+  // gliding this is -119 dB (an instant step at every change of the divisor left -82 dB).
   const auto length = static_cast<std::size_t>(17001 * unitSamples);
   std::size_t n = 1;
   while (n < length) n *= 2;
@@ -106,7 +107,7 @@ TEST(SweepRecording, AWholePassIsCleanExactAndNeverClips) {
     if (k * 48000.0 / n < 2500) low += p;
   }
   RecordProperty("below_2500_Hz_dB", std::to_string(10 * std::log10(low / total)));
-  EXPECT_LE(10 * std::log10(low / total), -80);
+  EXPECT_LE(10 * std::log10(low / total), -115);
 }
 
 }  // namespace

@@ -98,28 +98,26 @@ double dB(double powerRatio) {
   return 10 * std::log10(powerRatio);
 }
 
-struct SteadyCase {
-  int hz;
-  bool checkLevel;
-  int rate = kRate;  // a device may offer 44.1 kHz instead
+// What a steady stretch of sound of sounding frequency f contains, from 2^16 samples at x.
+struct ToneQuality {
+  double worstNonHarmonicDb;  // the strongest component that is not a harmonic, to the fundamental
+  double worstHz;
+  double levelErrorDb;   // the fundamental's amplitude to that of a full-level square's
+  double fundamentalHz;  // the centre of the fundamental's main lobe
 };
 
-class SteadyTone : public testing::TestWithParam<SteadyCase> {};
-
-TEST_P(SteadyTone, OnlyHarmonicsAndTheExactFundamental) {
-  const int hz = GetParam().hz;
-  const double f = soundingHz(hz);
-  const int rate = GetParam().rate;
-  const std::vector<float> x = render(steady(hz, 200), 2000, 64, rate);  // 8 x 200 units, 2.7 s
+ToneQuality measureTone(const float* x, int rate, double f) {
   constexpr std::size_t kN = 1 << 16;
-  const std::size_t from = rate / 4;  // past the rise
-  ASSERT_GT(x.size(), from + kN);
-  const Spectrum s = spectrum(x.data() + from, kN, rate);
-
+  const Spectrum s = spectrum(x, kN, rate);
   const long peak = std::lround(f / s.binHz);
   constexpr long kLobe = 10;
-  double fundamental = 0;  // all power of the fundamental's main lobe
-  for (long k = peak - kLobe; k <= peak + kLobe; ++k) fundamental += s.power[k];
+  // All power of the fundamental's main lobe, and its centre: for a window this long the sampled
+  // lobe's centre of power lies exactly at the sine's frequency.
+  double fundamental = 0, moment = 0;
+  for (long k = peak - kLobe; k <= peak + kLobe; ++k) {
+    fundamental += s.power[k];
+    moment += static_cast<double>(k) * s.power[k];
+  }
   const double peakPower =
       *std::max_element(s.power.begin() + peak - kLobe, s.power.begin() + peak + kLobe + 1);
 
@@ -135,17 +133,36 @@ TEST_P(SteadyTone, OnlyHarmonicsAndTheExactFundamental) {
       worstHz = binHz;
     }
   }
-  RecordProperty("worst_non_harmonic_dB", std::to_string(dB(worst / peakPower)));
-  EXPECT_LE(dB(worst / peakPower), -100)
-      << "strongest non-harmonic component at " << worstHz << " Hz";
+  // Sum of |X|^2 over one lobe of a sine of amplitude a: N * a^2 / 4 * sum w^2.
+  const double amplitude = std::sqrt(4 * fundamental / (kN * s.windowEnergy));
+  return {dB(worst / peakPower), worstHz, 20 * std::log10(amplitude / kFundamental),
+          moment / fundamental * s.binHz};
+}
 
+struct SteadyCase {
+  int hz;
+  bool checkLevel;
+  int rate = kRate;  // a device may offer 44.1 kHz instead
+};
+
+class SteadyTone : public testing::TestWithParam<SteadyCase> {};
+
+TEST_P(SteadyTone, OnlyHarmonicsAndTheExactFundamental) {
+  const int hz = GetParam().hz;
+  const double f = soundingHz(hz);
+  const int rate = GetParam().rate;
+  // 8 x 200 units, 2.7 s, measured from past the rise.
+  const std::vector<float> x = render(steady(hz, 200), 2000, 64, rate);
+  const std::size_t from = rate / 4;
+  ASSERT_GT(x.size(), from + (1 << 16));
+  const ToneQuality q = measureTone(x.data() + from, rate, f);
+  RecordProperty("worst_non_harmonic_dB", std::to_string(q.worstNonHarmonicDb));
+  EXPECT_LE(q.worstNonHarmonicDb, -100)
+      << "strongest non-harmonic component at " << q.worstHz << " Hz";
+  EXPECT_NEAR(q.fundamentalHz, f, 0.001);
   if (GetParam().checkLevel) {
-    // Sum of |X|^2 over one lobe of a sine of amplitude a: N * a^2 / 4 * sum w^2.
-    const double amplitude = std::sqrt(4 * fundamental / (kN * s.windowEnergy));
-    RecordProperty("fundamental_error_dB",
-                   std::to_string(20 * std::log10(amplitude / kFundamental)));
-    EXPECT_NEAR(20 * std::log10(amplitude / kFundamental), 0, 0.1)
-        << "fundamental amplitude " << amplitude << " at " << f << " Hz";
+    RecordProperty("fundamental_error_dB", std::to_string(q.levelErrorDb));
+    EXPECT_NEAR(q.levelErrorDb, 0, 0.1) << "at " << f << " Hz";
   }
   const float peakSample = *std::max_element(
       x.begin(), x.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
@@ -157,6 +174,59 @@ INSTANTIATE_TEST_SUITE_P(Table, SteadyTone,
                                          SteadyCase{12345, false}, SteadyCase{19999, true},
                                          SteadyCase{37, true}, SteadyCase{3000, true, 44100},
                                          SteadyCase{19999, true, 44100}));
+
+struct GlideCase {
+  const char* name;
+  std::vector<Tone> before;  // back to back, each retuning while sound plays
+  std::uint32_t divisor;     // then this one, steady
+  friend void PrintTo(const GlideCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Glides : public testing::TestWithParam<GlideCase> {};
+
+TEST_P(Glides, EndOnExactlyThePlayingTone) {
+  // However the glides of earlier retunes overlap, 3 ms after the last one the tone is as pure,
+  // as loud and as exactly tuned as a steady tone.
+  const GlideCase& c = GetParam();
+  std::vector<Tone> tones = c.before;
+  tones.push_back(Tone{c.divisor, 1000});
+  const std::vector<float> x = render(tones);
+  std::uint64_t units = 0;
+  for (const Tone& t : c.before) units += t.units;
+  const std::size_t from = sampleOfUnit(units) + kRate * 3 / 1000;
+  ASSERT_GT(x.size(), from + (1 << 16));
+  const double f = kSpeakerClockHz / c.divisor;
+  const ToneQuality q = measureTone(x.data() + from, kRate, f);
+  EXPECT_LE(q.worstNonHarmonicDb, -100) << c.name << ": at " << q.worstHz << " Hz";
+  EXPECT_NEAR(q.fundamentalHz, f, 0.001) << c.name;
+  EXPECT_NEAR(q.levelErrorDb, 0, 0.1) << c.name;
+}
+
+std::vector<Tone> oneUnitTones(std::initializer_list<int> hz, int repeat = 1) {
+  std::vector<Tone> tones;
+  for (int i = 0; i < repeat; ++i) {
+    for (const int h : hz) tones.push_back(Tone{divisorOf(h), 1});
+  }
+  return tones;
+}
+
+std::vector<Tone> oneUnitSteps(int fromHz, int toHz, int stepHz) {
+  std::vector<Tone> tones;
+  for (int hz = fromHz; hz != toHz; hz += stepHz) tones.push_back(Tone{divisorOf(hz), 1});
+  return tones;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Glides,
+    testing::Values(
+        // The divisors 59 and 60 by turns, every tone unit: each glide overlaps the next.
+        GlideCase{"59/60", oneUnitTones({20000, 19886}, 20), 60},
+        // 100 Hz per unit upwards: the third partial glides out through the taper.
+        GlideCase{"3000 up to 7000", oneUnitSteps(3000, 7000, 100), divisorOf(7000)},
+        // One glide sweeps every partial of the lowest tone up through the taper, and one brings
+        // them all in again.
+        GlideCase{"37 to 12345", {Tone{divisorOf(37), 10}}, divisorOf(12345)},
+        GlideCase{"19999 to 37", {Tone{divisorOf(19999), 10}}, divisorOf(37)}));
 
 TEST(Synthesizer, NoToneIsLouderThanMinus6dBFS) {
   // The loudest band-limited square is the single sine of its fundamental, 4/pi A; the partials
@@ -183,6 +253,14 @@ TEST(Synthesizer, AtOrAboveNyquistIsSilent) {
   // 1193182 / 50 = 23864 Hz can be sampled: it sounds.
   const std::vector<float> x = render(std::vector<Tone>(4, Tone{50, 50}));
   EXPECT_GT(*std::max_element(x.begin(), x.end()), 0.4);
+
+  // Between it and 24350 Hz (divisor 49) nothing glides: the sound falls silent within the
+  // sampled tone, stays silent through the other and rises again after it.
+  const std::vector<float> y = render({Tone{50, 50}, Tone{49, 50}, Tone{50, 50}});
+  EXPECT_NE(y[sampleOfUnit(50) - 1], 0);
+  EXPECT_TRUE(std::all_of(y.begin() + sampleOfUnit(50), y.begin() + sampleOfUnit(100) + 1,
+                          [](float v) { return v == 0; }));
+  EXPECT_NE(y[sampleOfUnit(100) + 1], 0);
 }
 
 // The hearing test's sweep: 20000, 19999, ..., 3000 Hz, one tone unit each.
@@ -206,7 +284,9 @@ TEST(Synthesizer, SweepIsCleanAndExactlyAsLongAsItsTones) {
   EXPECT_NEAR(static_cast<double>(last), static_cast<double>(expected), 1);
 
   // The energy below 2500 Hz, where no tone of the sweep has a component: what clicks, steps
-  // in phase or a ramp leave there.
+  // in phase or frequency or a ramp leave there. With the retunes gliding, what is left (-91 dB)
+  // is the fall into silence at the end, 4 ms of a 3000 Hz tone; an instant step at every change
+  // of the divisor left -82 dB.
   std::size_t n = 1;
   while (n < x.size()) n *= 2;
   std::vector<float> in(n, 0.0f);
@@ -225,25 +305,39 @@ TEST(Synthesizer, SweepIsCleanAndExactlyAsLongAsItsTones) {
   }
   RecordProperty("below_2500_Hz_dB", std::to_string(dB(low / total)));
   RecordProperty("length_samples", std::to_string(last) + " of " + std::to_string(expected));
-  EXPECT_LE(dB(low / total), -80);
+  EXPECT_LE(dB(low / total), -90);
   const float peakSample = *std::max_element(
       x.begin(), x.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
   EXPECT_LE(std::abs(peakSample), kCeiling);
 }
 
-TEST(Synthesizer, RetuningLeavesNothingFarBelowTheTone) {
-  // Where the sounding frequency steps (near 20 kHz by about 337 Hz as the divisor goes from 59
-  // to 60, near 3000 Hz by about 7.5 Hz), whatever the retune spreads far below the tone is what a
-  // listener who cannot hear the tone may still hear as a tick, and answer too early.
+struct TransientCase {
+  const char* name;
+  std::vector<Tone> tones;
+  double boundDb;
+  friend void PrintTo(const TransientCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RetuneTransients : public testing::TestWithParam<TransientCase> {};
+
+TEST_P(RetuneTransients, LeaveNothingFarBelowTheTone) {
+  // Where the sounding frequency steps (in the sweep near 20 kHz by about 337 Hz as the divisor
+  // goes from 59 to 60, near 3000 Hz by about 7.5 Hz), whatever the retune spreads far below the
+  // tone is what a listener who cannot hear the tone may still hear as a tick, and answer early.
   // Measured in windows of 5 ms (240 samples, Kaiser beta 20, zero-padded to 2048 points) every
-  // 1 ms through the sweep, between the end of the rise and the start of the fall: the energy
-  // below "the window's lowest sounding frequency minus 2 kHz", relative to all the window's
-  // energy (the tone's). The window's main lobe reaches 1.3 kHz either side of a steady tone and
-  // its side lobes lie near -190 dB, so a clean tone puts nothing into that band; the sweep falls,
-  // so the lowest sounding frequency is that of the tone playing at the window's last sample.
-  const std::vector<Tone> tones = sweepTones();
-  const std::vector<float> x = render(tones, 4000);
-  constexpr std::size_t kWindow = 240, kHop = 48, kPadded = 2048;
+  // 1 ms, between the end of the rise and the start of the fall: the energy below "the lowest
+  // sounding frequency in the window minus 2 kHz", relative to all the window's energy (the
+  // tone's). The tones that count are those playing in the window or in the 3 ms before it, as a
+  // glide may still be on its way from one of them. The window's main lobe reaches 1.3 kHz either
+  // side of a steady tone and its side lobes lie near -190 dB, so a clean tone puts nothing into
+  // that band.
+  const TransientCase& c = GetParam();
+  const std::vector<float> x = render(c.tones, 4000);
+  std::vector<std::size_t> starts{0};  // tone i plays from starts[i] to starts[i + 1]
+  std::uint64_t units = 0;
+  for (const Tone& t : c.tones) starts.push_back(sampleOfUnit(units += t.units));
+
+  constexpr std::size_t kWindow = 240, kHop = 48, kPadded = 2048, kBefore = kRate * 3 / 1000;
   const double beta = 20;
   std::vector<double> w(kWindow);
   for (std::size_t i = 0; i < kWindow; ++i) {
@@ -257,32 +351,40 @@ TEST(Synthesizer, RetuningLeavesNothingFarBelowTheTone) {
       fftwf_plan_dft_r2c_1d(static_cast<int>(kPadded), in.data(),
                             reinterpret_cast<fftwf_complex*>(bins.data()), FFTW_ESTIMATE);
   const std::size_t ramp = kRate / 250;
-  const std::size_t last = sampleOfUnit(tones.size());
   double worst = -400, worstAt = 0, worstHz = 0;
-  std::size_t unit = 0;  // the tone playing at the window's last sample
-  for (std::size_t from = ramp; from + kWindow + ramp <= last; from += kHop) {
-    while (sampleOfUnit(unit + 1) <= from + kWindow - 1) ++unit;
-    const double bandTop = kSpeakerClockHz / tones[unit].divisor - 2000;
+  std::size_t first = 0;  // the earliest tone that counts
+  for (std::size_t from = ramp; from + kWindow + ramp <= starts.back(); from += kHop) {
+    while (starts[first + 1] + kBefore <= from) ++first;
+    double lowest = 1e9;
+    for (std::size_t i = first; starts[i] < from + kWindow; ++i) {
+      lowest = std::min(lowest, kSpeakerClockHz / c.tones[i].divisor);
+    }
     for (std::size_t i = 0; i < kWindow; ++i) in[i] = static_cast<float>(x[from + i] * w[i]);
     fftwf_execute(plan);
     double band = 0, total = 0;
     for (std::size_t k = 0; k < bins.size(); ++k) {
       const double p = std::norm(std::complex<double>(bins[k]));
       total += p;
-      if (k * static_cast<double>(kRate) / kPadded < bandTop) band += p;
+      if (k * static_cast<double>(kRate) / kPadded < lowest - 2000) band += p;
     }
     const double level = dB(band / total);
     if (level > worst) {
       worst = level;
       worstAt = static_cast<double>(from) / kRate;
-      worstHz = bandTop + 2000;
+      worstHz = lowest;
     }
   }
   fftwf_destroy_plan(plan);
   RecordProperty("worst_transient_dB", std::to_string(worst));
   RecordProperty("worst_transient_at_s", std::to_string(worstAt));
-  EXPECT_LE(worst, -39) << "at " << worstAt << " s, tone " << worstHz << " Hz";
+  EXPECT_LE(worst, c.boundDb) << c.name << ": at " << worstAt << " s, tone " << worstHz << " Hz";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RetuneTransients,
+    testing::Values(TransientCase{"sweep", sweepTones(), -100},
+                    // Glides that overlap without end, at the top of the sweep.
+                    TransientCase{"59/60", oneUnitTones({20000, 19886}, 200), -100}));
 
 TEST(Synthesizer, ToneUnitsAlternate82And83SamplesWithoutDrift) {
   ToneQueue queue;
@@ -431,6 +533,27 @@ TEST(Synthesizer, RenderingWithoutOutputAdvancesTheSame) {
     b.render(nullptr, n);
     ASSERT_EQ(a.position(), b.position());
     ASSERT_EQ(qa.size(), qb.size()) << "step " << step;
+  }
+}
+
+TEST(Synthesizer, SamplesSkippedWithoutOutputKeepThePhaseThroughGlides) {
+  // The replay tool starts recording wherever the script says: what it records from there on is
+  // what it would have recorded all along, also when it starts within glides.
+  std::vector<Tone> tones = oneUnitTones({9000, 9100, 9300}, 20);
+  for (const std::size_t skip : {100, 250, 1000, 3000}) {
+    ToneQueue qa, qb;
+    Synthesizer a(qa, kRate), b(qb, kRate);
+    for (std::size_t i = 0; i < 32; ++i) {
+      ASSERT_TRUE(qa.push(tones[i]));
+      ASSERT_TRUE(qb.push(tones[i]));
+    }
+    std::vector<float> xa(4000), xb(4000);
+    a.render(xa.data(), xa.size());
+    b.render(nullptr, skip);
+    b.render(xb.data() + skip, xb.size() - skip);
+    for (std::size_t i = skip; i < xa.size(); ++i) {
+      ASSERT_NEAR(xa[i], xb[i], 1e-5) << "skipped " << skip << ", sample " << i;
+    }
   }
 }
 
