@@ -117,7 +117,8 @@ bool WindowHarness::start(const fs::path& dir, int width, int height, std::strin
     return false;
   }
   // Xvfb picks a free display itself and writes its number to the pipe once it accepts
-  // connections, so tests running side by side never collide.
+  // connections, so tests running side by side never collide. Without -noreset it starts afresh
+  // whenever its last client leaves, and a program connecting just then loses its connection.
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     skip = "no pipe";
@@ -126,7 +127,7 @@ bool WindowHarness::start(const fs::path& dir, int width, int height, std::strin
   xserver_.emplace(
       std::vector<std::string>{xvfb_, "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                std::to_string(width) + "x" + std::to_string(height) + "x24",
-                               "-nolisten", "tcp"},
+                               "-nolisten", "tcp", "-noreset"},
       dir_, dir_ / "xvfb.log", std::vector<std::string>{}, fds[1]);
   ::close(fds[1]);
   ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
