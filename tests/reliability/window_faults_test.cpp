@@ -117,15 +117,10 @@ TEST_P(WindowClosed, EndsSoonAndLeavesOnlyAWholeSettingsFile) {
   std::vector<std::string> tracer, env = {"SDL_AUDIODRIVER=dummy"};
   if (m.close == Close::TerminateDuringSlowSave) {
     if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not here to slow the save down";
-    tracer = {"/usr/bin/strace",
-              "-f",
-              "-qq",
-              "-o",
-              "/dev/null",
-              "-e",
-              "trace=fsync",
-              "-e",
-              "inject=fsync:delay_enter=1500000"};
+    // With a seccomp filter only the flushes stop the program; traced at every system call, it
+    // would crawl on a busy machine.
+    tracer = {"/usr/bin/strace", "-f", "--seccomp-bpf", "-qq", "-o",
+              "/dev/null",       "-e", "trace=fsync",   "-e",  "inject=fsync:delay_enter=1500000"};
     // LeakSanitizer cannot work in a traced process (a sanitizer build only).
     const char* asan = std::getenv("ASAN_OPTIONS");
     env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
