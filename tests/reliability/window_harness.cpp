@@ -151,6 +151,11 @@ bool WindowHarness::start(const fs::path& dir, int width, int height, std::strin
 }
 
 WindowHarness::~WindowHarness() {
+  // A tracer that is killed lets its program go on, detached: end the program itself first.
+  if (traced_ && program_ && program_->running()) {
+    const pid_t traced = programPid();
+    if (traced > 0) ::kill(traced, SIGKILL);
+  }
   program_.reset();
   xserver_.reset();
 }
@@ -188,8 +193,13 @@ bool WindowHarness::findWindow() {
 
 pid_t WindowHarness::programPid() {
   if (!traced_) return program_->pid();
-  const std::string children = readFile("/proc/" + std::to_string(program_->pid()) + "/task/" +
-                                        std::to_string(program_->pid()) + "/children");
+  std::string children;
+  try {
+    children = readFile("/proc/" + std::to_string(program_->pid()) + "/task/" +
+                        std::to_string(program_->pid()) + "/children");
+  } catch (...) {
+    return -1;
+  }
   return children.empty() ? -1 : static_cast<pid_t>(std::stol(children));
 }
 
