@@ -15,20 +15,7 @@ say() { printf '\n==== %s\n' "$*"; }
 
 # ---- Packages --------------------------------------------------------------------------------
 installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
-install_missing() {
-  local missing=()
-  for p in "$@"; do installed "$p" || missing+=("$p"); done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages: ${missing[*]}. Install them with:" >&2
-    echo "  sudo apt-get install -y ${missing[*]}" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  # Asking dpkg first keeps a set-up machine away from apt (and the network) entirely.
-  if [ -z "${apt_updated:-}" ]; then apt-get update && apt_updated=1; fi
-  apt-get install -y "${missing[@]}" || exit 1
-}
+install_missing() { bash "$root/scripts/ensure_packages.sh" "$@" || exit 1; }
 
 say "packages"
 install_missing cmake g++ clang libsdl2-dev libpng-dev libgtest-dev libgmock-dev libfftw3-dev \
@@ -37,9 +24,7 @@ install_missing cmake g++ clang libsdl2-dev libpng-dev libgtest-dev libgmock-dev
 clang_major="$(clang -dumpversion | cut -d. -f1)"
 runtime="libclang-rt-${clang_major}-dev"
 if ! installed "$runtime"; then
-  if [ "$(id -u)" -eq 0 ] && { [ -n "${apt_updated:-}" ] || apt-get update; } &&
-     apt-cache show "$runtime" >/dev/null 2>&1; then
-    apt_updated=1
+  if [ "$(id -u)" -eq 0 ] && apt-get update && apt-cache show "$runtime" >/dev/null 2>&1; then
     install_missing "$runtime"
   else
     echo "note: no package $runtime here; relying on the runtime that came with clang" >&2

@@ -13,7 +13,13 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
-build="$root/build-install-ci"
+# CI hands in the build test.sh made (TONALVIA_INSTALL_BUILD), so nothing is compiled twice.
+build="${TONALVIA_INSTALL_BUILD:-$root/build-install-ci}"
+if [ -n "${TONALVIA_INSTALL_BUILD:-}" ]; then
+  configure=(cmake -S . -B "$build")
+else
+  configure=(cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONALVIA_BUILD_BENCH=OFF)
+fi
 jobs="$(nproc)"
 failed=()
 
@@ -28,7 +34,7 @@ install_missing cmake g++ libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbe
 
 # ---- 1. The install checks ---------------------------------------------------------------------
 say "build ($build) and install checks"
-if cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONALVIA_BUILD_BENCH=OFF >/dev/null &&
+if "${configure[@]}" >/dev/null &&
    cmake --build "$build" -j"$jobs"; then
   (cd "$build" && TONALVIA_REQUIRE_TOOLS=1 ctest -R '^install\.' --output-on-failure \
      --no-tests=error) || failed+=("install checks")
