@@ -26,6 +26,44 @@ double raisedCosine(double x) {
 // Two doubles side by side: the oscillator works on eight samples at once, in four such pairs.
 typedef double Pair __attribute__((vector_size(16)));
 
+// sin(k t) of the odd partials k = 1, 3, 5, ... of eight samples side by side, in four pairs held
+// in registers: the recurrence of one sample is a serial chain, and eight independent chains keep
+// the arithmetic units busy. sin((k+2)t) = 2 cos(2t) sin(k t) - sin((k-2)t), started from
+// sin(-t) = -sin(t), with 2 cos(2t) = 2 - 4 sin(t)^2.
+struct OddPartials {
+  Pair c0, c1, c2, c3;  // sin(k t): the current partial
+  Pair p0, p1, p2, p3;  // sin((k-2) t)
+  Pair t0, t1, t2, t3;  // 2 cos(2t)
+
+  // From the eight samples' sin(t).
+  explicit OddPartials(const double (&first)[8])
+      : c0{first[0], first[1]},
+        c1{first[2], first[3]},
+        c2{first[4], first[5]},
+        c3{first[6], first[7]},
+        p0(-c0),
+        p1(-c1),
+        p2(-c2),
+        p3(-c3),
+        t0(2 - 4 * c0 * c0),
+        t1(2 - 4 * c1 * c1),
+        t2(2 - 4 * c2 * c2),
+        t3(2 - 4 * c3 * c3) {}
+
+  // On to partial k + 2.
+  [[gnu::always_inline]] void next() {
+    const Pair n0 = t0 * c0 - p0, n1 = t1 * c1 - p1, n2 = t2 * c2 - p2, n3 = t3 * c3 - p3;
+    p0 = c0;
+    p1 = c1;
+    p2 = c2;
+    p3 = c3;
+    c0 = n0;
+    c1 = n1;
+    c2 = n2;
+    c3 = n3;
+  }
+};
+
 // The share of a partial's amplitude left at u (0 to 1) of the way through the taper: a quintic
 // smoothstep, whose first and second derivatives vanish at both ends, so that a partial gliding
 // into or out of the taper changes its level smoothly. A polynomial, because during a glide the
@@ -280,8 +318,7 @@ void Synthesizer::oscillate(float* out, std::size_t count) {
     out += n;
     count -= n;
   }
-  // Eight samples side by side, in four pairs held in registers: the partial recurrence of one
-  // sample is a serial chain, and eight independent chains keep the arithmetic units busy.
+  // Eight samples at a time, as OddPartials steps them.
   constexpr std::size_t kBlock = 8;
   const double* amp = amplitude_.data();
   const int partials = partials_;
@@ -293,29 +330,16 @@ void Synthesizer::oscillate(float* out, std::size_t count) {
       phase_ += increment_;
       if (phase_ >= 1) phase_ -= 1;
     }
-    // sin((k+2)t) = 2 cos(2t) sin(k t) - sin((k-2)t), started from sin(-t) = -sin(t), with
-    // 2 cos(2t) = 2 - 4 sin(t)^2.
-    Pair c0{first[0], first[1]}, c1{first[2], first[3]}, c2{first[4], first[5]},
-        c3{first[6], first[7]};
-    const Pair t0 = 2 - 4 * c0 * c0, t1 = 2 - 4 * c1 * c1, t2 = 2 - 4 * c2 * c2,
-               t3 = 2 - 4 * c3 * c3;
-    Pair p0 = -c0, p1 = -c1, p2 = -c2, p3 = -c3;
-    Pair s0 = amp[0] * c0, s1 = amp[0] * c1, s2 = amp[0] * c2, s3 = amp[0] * c3;
+    OddPartials sines(first);
+    Pair s0 = amp[0] * sines.c0, s1 = amp[0] * sines.c1, s2 = amp[0] * sines.c2,
+         s3 = amp[0] * sines.c3;
     for (int k = 1; k < partials; ++k) {
+      sines.next();
       const double a = amp[k];
-      const Pair n0 = t0 * c0 - p0, n1 = t1 * c1 - p1, n2 = t2 * c2 - p2, n3 = t3 * c3 - p3;
-      p0 = c0;
-      p1 = c1;
-      p2 = c2;
-      p3 = c3;
-      c0 = n0;
-      c1 = n1;
-      c2 = n2;
-      c3 = n3;
-      s0 += a * n0;
-      s1 += a * n1;
-      s2 += a * n2;
-      s3 += a * n3;
+      s0 += a * sines.c0;
+      s1 += a * sines.c1;
+      s2 += a * sines.c2;
+      s3 += a * sines.c3;
     }
     const double sums[kBlock] = {s0[0], s0[1], s1[0], s1[1], s2[0], s2[1], s3[0], s3[1]};
     for (std::size_t j = 0; j < m; ++j) out[j] = static_cast<float>(sums[j]);
@@ -359,34 +383,20 @@ void Synthesizer::oscillateGliding(float* out, std::size_t count, std::uint64_t 
     const double perHz = 1 / (taperToHz_ - taperFromHz_), offset = taperFromHz_ * perHz;
     const Pair h0 = Pair{hz[0], hz[1]} * perHz, h1 = Pair{hz[2], hz[3]} * perHz,
                h2 = Pair{hz[4], hz[5]} * perHz, h3 = Pair{hz[6], hz[7]} * perHz;
-    Pair c0{first[0], first[1]}, c1{first[2], first[3]}, c2{first[4], first[5]},
-        c3{first[6], first[7]};
-    const Pair t0 = 2 - 4 * c0 * c0, t1 = 2 - 4 * c1 * c1, t2 = 2 - 4 * c2 * c2,
-               t3 = 2 - 4 * c3 * c3;
-    Pair p0 = -c0, p1 = -c1, p2 = -c2, p3 = -c3;
-    Pair s0 = flat[0] * c0, s1 = flat[0] * c1, s2 = flat[0] * c2, s3 = flat[0] * c3;
-    auto next = [&] {
-      const Pair n0 = t0 * c0 - p0, n1 = t1 * c1 - p1, n2 = t2 * c2 - p2, n3 = t3 * c3 - p3;
-      p0 = c0;
-      p1 = c1;
-      p2 = c2;
-      p3 = c3;
-      c0 = n0;
-      c1 = n1;
-      c2 = n2;
-      c3 = n3;
-    };
+    OddPartials sines(first);
+    Pair s0 = flat[0] * sines.c0, s1 = flat[0] * sines.c1, s2 = flat[0] * sines.c2,
+         s3 = flat[0] * sines.c3;
     int k = 1;
     for (; k < untaperedEnd; ++k) {
-      next();
+      sines.next();
       const double a = flat[k];
-      s0 += a * c0;
-      s1 += a * c1;
-      s2 += a * c2;
-      s3 += a * c3;
+      s0 += a * sines.c0;
+      s1 += a * sines.c1;
+      s2 += a * sines.c2;
+      s3 += a * sines.c3;
     }
     for (; k < partials; ++k) {
-      next();
+      sines.next();
       const double partial = 2 * k + 1, a = flat[k];
       auto weight = [&](Pair scaled) {
         Pair u = partial * scaled - offset;
@@ -394,10 +404,10 @@ void Synthesizer::oscillateGliding(float* out, std::size_t count, std::uint64_t 
         u = u > 1 ? one : u;
         return a * taperShape(u);
       };
-      s0 += weight(h0) * c0;
-      s1 += weight(h1) * c1;
-      s2 += weight(h2) * c2;
-      s3 += weight(h3) * c3;
+      s0 += weight(h0) * sines.c0;
+      s1 += weight(h1) * sines.c1;
+      s2 += weight(h2) * sines.c2;
+      s3 += weight(h3) * sines.c3;
     }
     const double sums[kBlock] = {s0[0], s0[1], s1[0], s1[1], s2[0], s2[1], s3[0], s3[1]};
     for (std::size_t j = 0; j < m; ++j) out[j] = static_cast<float>(sums[j]);
