@@ -3,6 +3,7 @@
 
 #include "console/cp437.h"
 #include "core/sections.h"
+#include "core/text_lines.h"
 #include "hearing_test/evaluation.h"
 #include "hearing_test/result_screens.h"
 
@@ -58,33 +59,21 @@ void testInstructionScreen(Program& p) {
   }
   for (int k = 0; k < kPassCount; ++k) drawProgressFieldFrame(pc, k, fieldFrameRaised);
 
-  pc.locate(4, 13);
-  pc.setColor(s.titleColour, p.backgroundColour);
-  pc.printLine("In den folgenden Test wird Ihre Hörfähigkeit in bezug"_cp);
-  pc.locate(5, 13);
-  pc.printLine("          auf hohe Tonfrequenzen getestet."_cp);
-  pc.locate(7, 13);
-  pc.setColor(s.textColour, p.backgroundColour);
-  pc.printLine("       Nach dem Starten des Tests hören Sie in"_cp);
-  pc.locate(8, 13);
-  pc.printLine("      5 Durchläufen einen Ton, der zunächst nicht"_cp);
-  pc.locate(9, 13);
-  pc.printLine("       wahrnehmbar ist, und dann langsam in den,"_cp);
-  pc.locate(10, 13);
-  pc.printLine("        für Menschen hörbaren Bereich übergeht."_cp);
-  pc.locate(12, 13);
-  pc.printLine("     Sie brauchen nach dem Starten nichts weiter zu"_cp);
-  pc.locate(13, 13);
-  pc.printLine("       machen, als immer dann [ENTER] zu drücken,"_cp);
-  pc.locate(14, 13);
-  pc.printLine("          so Sie einen Ton zu hören glauben."_cp);
-  pc.locate(16, 13);
-  pc.printLine("       Wenn alle unten abgebildeten Felder ihre"_cp);
-  pc.locate(17, 13);
-  pc.printLine("     Farbe gewechselt haben, ist der Test beendet."_cp);
-  pc.locate(21, 34);
-  pc.setColor(s.titleColour, p.backgroundColour);
-  pc.printLine("starten"_cp);
+  printTextLines(
+      p, {
+             {4, 13, s.titleColour, "In den folgenden Test wird Ihre Hörfähigkeit in bezug"_cp},
+             {5, 13, s.titleColour, "          auf hohe Tonfrequenzen getestet."_cp},
+             {7, 13, s.textColour, "       Nach dem Starten des Tests hören Sie in"_cp},
+             {8, 13, s.textColour, "      5 Durchläufen einen Ton, der zunächst nicht"_cp},
+             {9, 13, s.textColour, "       wahrnehmbar ist, und dann langsam in den,"_cp},
+             {10, 13, s.textColour, "        für Menschen hörbaren Bereich übergeht."_cp},
+             {12, 13, s.textColour, "     Sie brauchen nach dem Starten nichts weiter zu"_cp},
+             {13, 13, s.textColour, "       machen, als immer dann [ENTER] zu drücken,"_cp},
+             {14, 13, s.textColour, "          so Sie einen Ton zu hören glauben."_cp},
+             {16, 13, s.textColour, "       Wenn alle unten abgebildeten Felder ihre"_cp},
+             {17, 13, s.textColour, "     Farbe gewechselt haben, ist der Test beendet."_cp},
+             {21, 34, s.titleColour, "starten"_cp},
+         });
 }
 
 void waitForStart(Program& p) {

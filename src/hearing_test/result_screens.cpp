@@ -4,6 +4,7 @@
 
 #include "console/cp437.h"
 #include "core/menu_cursor.h"
+#include "core/text_lines.h"
 
 namespace tonalvia {
 
@@ -36,20 +37,15 @@ void resultScreen(Program& p, Number meanFrequency) {
   Console& pc = p.pc;
   const Settings& s = p.settings;
   pc.clearScreen();
-  pc.locate(5, 13);
-  pc.setColor(s.titleColour, p.backgroundColour);
-  pc.printLine("                      ERGEBNIS:"_cp);
-  pc.locate(7, 13);
-  pc.setColor(s.textColour, p.backgroundColour);
-  pc.printLine("      Sie haben insgesamt fünf Töne realisiert."_cp);
-  pc.locate(8, 13);
-  pc.printLine(" Um ein möglichst aussagefähiges Ergebnis zu bekommen,"_cp);
-  pc.locate(9, 13);
-  pc.printLine(" wurde aus diesen Werten der arithmetische Mittelwert"_cp);
-  pc.locate(10, 13);
-  pc.printLine("                      errechnet."_cp);
-  pc.locate(13, 17);
-  pc.printLine("Sie nehmen Töne wahr bis zu einer Frequenz von "_cp);
+  printTextLines(
+      p, {
+             {5, 13, s.titleColour, "                      ERGEBNIS:"_cp},
+             {7, 13, s.textColour, "      Sie haben insgesamt fünf Töne realisiert."_cp},
+             {8, 13, s.textColour, " Um ein möglichst aussagefähiges Ergebnis zu bekommen,"_cp},
+             {9, 13, s.textColour, " wurde aus diesen Werten der arithmetische Mittelwert"_cp},
+             {10, 13, s.textColour, "                      errechnet."_cp},
+             {13, 17, s.textColour, "Sie nehmen Töne wahr bis zu einer Frequenz von "_cp},
+         });
   pc.locate(15, 34);
   pc.setColor(s.titleColour, p.backgroundColour);
   pc.printUsing("##### Hertz"_cp, meanFrequency);
@@ -61,25 +57,17 @@ void spreadTooLargeScreen(Program& p, Number populationDeviation) {
   const Settings& s = p.settings;
   pc.beep();
   pc.clearScreen();
-  pc.locate(4, 13);
-  pc.setColor(s.accentColour, p.backgroundColour);
-  pc.printLine("                       FEHLER:"_cp);
-  pc.locate(6, 13);
-  pc.setColor(s.textColour, p.backgroundColour);
-  pc.printLine("        Die von Ihnen wahrgenommenen Töne liegen"_cp);
-  pc.locate(7, 13);
-  pc.printLine("               sehr stark auseinander."_cp);
-  pc.locate(8, 13);
-  pc.printLine("    Da Ihr Hörvermögen wohl kaum solch kurzzeitigen"_cp);
-  pc.locate(9, 13);
-  pc.printLine("        Schwankungen unterliegt, wird vermutet,"_cp);
-  pc.locate(10, 13);
-  pc.printLine("     daß Sie den Test nicht ausreichend aufmerksam"_cp);
-  pc.locate(11, 13);
-  pc.printLine("                   verfolgt haben."_cp);
-  pc.locate(14, 13);
-  pc.setColor(s.accentColour, p.backgroundColour);
-  pc.printLine("               bitte  erneut  versuchen !"_cp);
+  printTextLines(
+      p, {
+             {4, 13, s.accentColour, "                       FEHLER:"_cp},
+             {6, 13, s.textColour, "        Die von Ihnen wahrgenommenen Töne liegen"_cp},
+             {7, 13, s.textColour, "               sehr stark auseinander."_cp},
+             {8, 13, s.textColour, "    Da Ihr Hörvermögen wohl kaum solch kurzzeitigen"_cp},
+             {9, 13, s.textColour, "        Schwankungen unterliegt, wird vermutet,"_cp},
+             {10, 13, s.textColour, "     daß Sie den Test nicht ausreichend aufmerksam"_cp},
+             {11, 13, s.textColour, "                   verfolgt haben."_cp},
+             {14, 13, s.accentColour, "               bitte  erneut  versuchen !"_cp},
+         });
   pc.setColor(s.textColour, p.backgroundColour);
   pc.locate(17, 13);
   pc.printUsing("       Ursache: Grundgesamtheitsabweichung ####"_cp, populationDeviation);
@@ -91,25 +79,17 @@ void missedToneScreen(Program& p) {
   const Settings& s = p.settings;
   pc.beep();
   pc.clearScreen();
-  pc.locate(5, 13);
-  pc.setColor(s.accentColour, p.backgroundColour);
-  pc.printLine("                       FEHLER:"_cp);
-  pc.locate(7, 13);
-  pc.setColor(s.textColour, p.backgroundColour);
-  pc.printLine("  Sie haben eine Frequenz von 3000 Hertz nicht erfasst."_cp);
-  pc.locate(9, 13);
-  pc.printLine("      Entweder haben Sie die Funktionsweise dieses"_cp);
-  pc.locate(10, 13);
-  pc.printLine("             Programmes nicht verstanden,"_cp);
-  pc.locate(11, 13);
-  pc.printLine("              oder Sie sind schwerhörig."_cp);
-  pc.locate(13, 13);
-  pc.setColor(s.accentColour, p.backgroundColour);
-  pc.printLine("                   In diesem Falle"_cp);
-  pc.locate(14, 13);
-  pc.printLine("                empfehle ich dringend"_cp);
-  pc.locate(15, 13);
-  pc.printLine("               den Besuch eines Arztes."_cp);
+  printTextLines(
+      p, {
+             {5, 13, s.accentColour, "                       FEHLER:"_cp},
+             {7, 13, s.textColour, "  Sie haben eine Frequenz von 3000 Hertz nicht erfasst."_cp},
+             {9, 13, s.textColour, "      Entweder haben Sie die Funktionsweise dieses"_cp},
+             {10, 13, s.textColour, "             Programmes nicht verstanden,"_cp},
+             {11, 13, s.textColour, "              oder Sie sind schwerhörig."_cp},
+             {13, 13, s.accentColour, "                   In diesem Falle"_cp},
+             {14, 13, s.accentColour, "                empfehle ich dringend"_cp},
+             {15, 13, s.accentColour, "               den Besuch eines Arztes."_cp},
+         });
 }
 
 void drawResultFrame(Program& p) {
