@@ -229,9 +229,11 @@ $(cat "$tmp/diff")"
     need Xvfb xdotool
     prefix="$tmp/prefix"
     install_into "$prefix"
-    # Xvfb picks a free display and writes its number once it accepts connections.
+    # Xvfb picks a free display and writes its number once it accepts connections. Without
+    # -noreset it starts afresh whenever its last client leaves, and a client connecting just then
+    # (the program, or an xdotool between two others) loses its connection.
     exec 3>"$tmp/display"
-    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
     children+=($!)
     exec 3>&-
     for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
@@ -244,9 +246,12 @@ $(cat "$tmp/diff")"
       "$prefix/bin/tonalvia-launch" >"$tmp/program.log" 2>&1) &
     program=$!
     children+=("$program")
+    # Only a mapped window: one the program makes and destroys again while it sets itself up
+    # can be gone by the time it is focused (BadWindow).
     window_id=""
     for _ in $(seq 200); do
-      window_id="$(xdotool search --name '^Tonalvia$' 2>/dev/null | head -1)" && [ -n "$window_id" ] && break
+      window_id="$(xdotool search --onlyvisible --name '^Tonalvia$' 2>/dev/null | head -1)" &&
+        [ -n "$window_id" ] && break
       sleep 0.1
     done
     [ -n "$window_id" ] || fail "no window titled Tonalvia: $(cat "$tmp/program.log")"

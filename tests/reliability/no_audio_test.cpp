@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "reliability/reliability_support.h"
-#include "reliability/window_harness.h"
+#include "support/window_harness.h"
 
 namespace tonalvia::test::reliability {
 namespace {

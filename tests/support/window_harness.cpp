@@ -1,34 +1,50 @@
-#include "reliability/window_harness.h"
+#include "support/window_harness.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
-#include "reliability/reliability_support.h"
-
-namespace tonalvia::test::reliability {
+namespace tonalvia::test {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string findProgram(const std::string& name) {
+// This process's environment with `changes` ("NAME=value") in place of the variables they name.
+std::vector<std::string> environmentWith(const std::vector<std::string>& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view var(*e);
+    const bool replaced = std::any_of(changes.begin(), changes.end(), [&](const std::string& c) {
+      const std::size_t eq = c.find('=');
+      return var.substr(0, eq + 1) == std::string_view(c).substr(0, eq + 1);
+    });
+    if (!replaced) env.emplace_back(var);
+  }
+  env.insert(env.end(), changes.begin(), changes.end());
+  return env;
+}
+
+}  // namespace
+
+std::optional<fs::path> findProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::istringstream dirs(path ? path : "/usr/bin:/bin");
   for (std::string dir; std::getline(dirs, dir, ':');) {
-    const fs::path p = fs::path(dir) / name;
-    if (::access(p.c_str(), X_OK) == 0) return p.string();
+    fs::path p = fs::path(dir) / name;
+    if (::access(p.c_str(), X_OK) == 0) return p;
   }
-  return {};
+  return std::nullopt;
 }
 
-// A binary PPM (P6, maxval 255) as ImageMagick's import writes it.
 std::optional<Grab> readPpm(const fs::path& path) {
   std::string s;
   try {
@@ -47,8 +63,6 @@ std::optional<Grab> readPpm(const fs::path& path) {
   if (s.size() < at + bytes) return std::nullopt;
   return Grab{w, h, std::vector<std::uint8_t>(s.begin() + at, s.begin() + at + bytes)};
 }
-
-}  // namespace
 
 Child::Child(const std::vector<std::string>& args, const fs::path& dir, const fs::path& log,
              const std::vector<std::string>& env, int keepFd) {
@@ -105,13 +119,15 @@ bool Child::poll() {
 
 bool WindowHarness::start(const fs::path& dir, int width, int height, std::string& skip) {
   dir_ = dir;
-  xvfb_ = findProgram("Xvfb");
-  xdotool_ = findProgram("xdotool");
-  import_ = findProgram("import");
-  if (xvfb_.empty() || xdotool_.empty() || import_.empty()) {
+  const auto xvfb = findProgram("Xvfb"), xdotool = findProgram("xdotool"),
+             import = findProgram("import");
+  if (!xvfb || !xdotool || !import) {
     skip = "needs Xvfb, xdotool and ImageMagick's import";
     return false;
   }
+  xvfb_ = xvfb->string();
+  xdotool_ = xdotool->string();
+  import_ = import->string();
   if (!fs::exists(windowProgram())) {
     skip = "the window program is not built";
     return false;
@@ -181,7 +197,7 @@ bool WindowHarness::launch(const std::vector<std::string>& env, std::string& err
 
 bool WindowHarness::findWindow() {
   // Only a mapped window: one that is created and destroyed again while the program sets itself
-  // up (a renderer's probe) would never give a screenshot.
+  // up (a renderer's probe) would never give a screenshot, and focusing it fails with BadWindow.
   const ProcessResult s = runProcess({"/usr/bin/env", "DISPLAY=" + display_, xdotool_, "search",
                                       "--onlyvisible", "--name", "^Tonalvia$"},
                                      dir_, 10s);
@@ -234,13 +250,21 @@ long WindowHarness::mismatches(const Shot& shot, const Grab& grab) {
   return bad;
 }
 
-bool WindowHarness::waitFor(const Shot& expected, std::chrono::milliseconds timeout) {
+long WindowHarness::waitForMismatches(const Shot& expected, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
+  long bad = 640L * 480;
   while (Clock::now() < deadline) {
-    if (const auto g = grab(); g && mismatches(expected, *g) == 0) return true;
+    if (const auto g = grab()) {
+      bad = mismatches(expected, *g);
+      if (bad == 0) return 0;
+    }
     std::this_thread::sleep_for(20ms);
   }
-  return false;
+  return bad;
+}
+
+bool WindowHarness::waitFor(const Shot& expected, std::chrono::milliseconds timeout) {
+  return waitForMismatches(expected, timeout) == 0;
 }
 
 bool WindowHarness::xdotool(std::vector<std::string> args) {
@@ -262,4 +286,4 @@ std::string WindowHarness::programLog() {
   }
 }
 
-}  // namespace tonalvia::test::reliability
+}  // namespace tonalvia::test

@@ -1,10 +1,13 @@
 #pragma once
-// The window program under a virtual X display of its own, for the tests that close it at awkward
-// moments or run it without a sound device: the display, the program as a child process, its
-// window, screenshots compared with the replay tool's pictures, and keys sent with xdotool.
+// The window program under a virtual X display of its own: the display, the program as a child
+// process, its window, screenshots compared with the replay tool's pictures, and keys sent with
+// xdotool. Every test that starts the window program goes through this, so the ways a display can
+// let a test down (a window found while it is going away, a server that resets under a client)
+// are dealt with once.
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,11 +15,17 @@
 
 #include "support/test_support.h"
 
-namespace tonalvia::test::reliability {
+namespace tonalvia::test {
 
-// A child process that is killed when the test is done with it.
+// The executable `name` in a folder of PATH; nothing when there is none.
+std::optional<std::filesystem::path> findProgram(const std::string& name);
+
+// A child process that runs alongside the test and is killed when the test is done with it.
 class Child {
  public:
+  // Runs args[0] (a path) in `dir` with no standard input, stdout and stderr going to `log`, and
+  // `env` ("NAME=value") in place of the variables it names; `keepFd` (if >= 0) stays open in
+  // the child.
   Child(const std::vector<std::string>& args, const std::filesystem::path& dir,
         const std::filesystem::path& log, const std::vector<std::string>& env = {},
         int keepFd = -1);
@@ -35,37 +44,47 @@ class Child {
   std::optional<int> status_;
 };
 
+// A screenshot of the window, 8-bit RGB.
 struct Grab {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgb;
 };
 
+// A binary PPM (P6, maxval 255) as ImageMagick's import writes it; nothing when the file is
+// missing, short or of another kind.
+std::optional<Grab> readPpm(const std::filesystem::path& path);
+
 class WindowHarness {
  public:
-  // Starts a virtual display of this size; `skip` says why when it cannot (tools missing).
+  // Starts a virtual display of this size; `skip` says why when it cannot (tools missing, the
+  // window program not built).
   bool start(const std::filesystem::path& dir, int width, int height, std::string& skip);
   ~WindowHarness();
 
-  // Starts the window program in `dir` with `env` added, under the command `prefix` if one is
-  // given (a tracer); waits for its window.
+  // Starts the window program in the harness's folder with `env` added, under the command
+  // `prefix` if one is given (a tracer); waits for its window. Its output goes to tonalvia.log.
   bool launch(const std::vector<std::string>& env, std::string& error,
               const std::vector<std::string>& prefix = {});
   // The window program's own process id (the tracer's child, when it runs under one).
   pid_t programPid();
   Child& program() { return *program_; }
   const std::string& window() const { return window_; }
+  const std::filesystem::path& dir() const { return dir_; }
 
   // A screenshot of the window; nothing when it could not be taken.
   std::optional<Grab> grab();
   // Screen pixels whose colour the grab shows differently from the replay shot.
   static long mismatches(const Shot& shot, const Grab& grab);
-  // Grabs until the window shows `expected`; true when it did within `timeout`.
+  // Grabs until the window shows `expected`, for at most `timeout`; the differing pixels of the
+  // last grab (all of them when none could be taken).
+  long waitForMismatches(const Shot& expected, std::chrono::milliseconds timeout);
+  // The same; true when the window showed `expected` within `timeout`.
   bool waitFor(const Shot& expected, std::chrono::milliseconds timeout);
 
   // xdotool with these arguments (the window's id where "%w" stands).
   bool xdotool(std::vector<std::string> args);
 
-  // The program's output, and whether the program and the display are still running.
+  // Whether the program and the display are still running, and the program's output.
   std::string programLog();
 
  private:
@@ -78,4 +97,4 @@ class WindowHarness {
   std::string window_;
 };
 
-}  // namespace tonalvia::test::reliability
+}  // namespace tonalvia::test
