@@ -56,14 +56,15 @@ TEST_F(WindowSmoke, ShowsWhatTheReplayToolShowsForTheSameKeys) {
   ASSERT_FALSE(window.empty()) << error;
   Child& program = x_.program();
   // The start screen stands four seconds, then the main menu appears.
-  EXPECT_EQ(x_.waitForMismatches(menu, 20s), 0) << "the main menu";
+  EXPECT_EQ(x_.waitForMismatches(menu, 20s), 0) << "the main menu; " << x_.programLog();
   x_.xdotool({"windowfocus", "--sync", "%w"});
   // Extended keys (the arrows) come from key events.
   x_.xdotool({"key", "--delay", "50", "Down", "Down", "Right"});
-  EXPECT_EQ(x_.waitForMismatches(moved, 10s), 0) << "the cursor after the arrows";
+  EXPECT_EQ(x_.waitForMismatches(moved, 10s), 0)
+      << "the cursor after the arrows; " << x_.programLog();
   // Characters come from text input.
   x_.xdotool({"type", "2"});
-  EXPECT_EQ(x_.waitForMismatches(notice, 10s), 0) << "the notice page";
+  EXPECT_EQ(x_.waitForMismatches(notice, 10s), 0) << "the notice page; " << x_.programLog();
   EXPECT_TRUE(program.running());
 
   // Closing ends the program at once, with status 0, and leaves the settings file alone.
@@ -85,7 +86,7 @@ TEST_F(WindowSmoke, ARefusedSettingsFileStaysOnScreenUntilAKeyIsPressed) {
   std::string window = startProgram(error);  // no Tonalvia.dat in its folder
   ASSERT_FALSE(window.empty()) << error;
   Child& program = x_.program();
-  EXPECT_EQ(x_.waitForMismatches(refused, 10s), 0) << "the message";
+  EXPECT_EQ(x_.waitForMismatches(refused, 10s), 0) << "the message; " << x_.programLog();
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(program.running()) << "the message went away without a key";
   x_.xdotool({"windowfocus", "--sync", "%w"});

@@ -221,14 +221,23 @@ pid_t WindowHarness::programPid() {
 
 std::optional<Grab> WindowHarness::grab() {
   const fs::path file = dir_ / "grab.ppm";
+  // A screenshot takes a fifth of a second even on a busy machine; one that hangs is given up
+  // soon, so that a wait for a picture tries again instead of spending its time on it.
+  const auto start = Clock::now();
   const ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display_, import_, "-window",
                                       window_, "-depth", "8", "ppm:" + file.string()},
-                                     dir_, 20s);
+                                     dir_, 5s);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   if (r.exitStatus != 0) {
+    lastGrabFailure_ = "import of window " + window_ + " ended with " +
+                       std::to_string(r.exitStatus) + (r.timedOut ? " (timed out)" : "") +
+                       " after " + std::to_string(took.count()) + " ms: " + r.err;
     findWindow();  // in case the window has been replaced
     return std::nullopt;
   }
-  return readPpm(file);
+  auto g = readPpm(file);
+  if (!g) lastGrabFailure_ = "import wrote no readable picture";
+  return g;
 }
 
 long WindowHarness::mismatches(const Shot& shot, const Grab& grab) {
@@ -278,7 +287,8 @@ std::string WindowHarness::programLog() {
   std::string log = "display " + display_ +
                     (xserver_ && xserver_->running() ? " running" : " gone") + ", program " +
                     (program_ && program_->running() ? "running" : "ended") + ", window " +
-                    window_ + "; output:\n";
+                    window_ + (lastGrabFailure_.empty() ? "" : "; last failed screenshot: ") +
+                    lastGrabFailure_ + "; output:\n";
   try {
     return log + readFile(dir_ / "tonalvia.log");
   } catch (...) {

@@ -84,7 +84,8 @@ class WindowHarness {
   // xdotool with these arguments (the window's id where "%w" stands).
   bool xdotool(std::vector<std::string> args);
 
-  // Whether the program and the display are still running, and the program's output.
+  // Whether the program and the display are still running, why the last screenshot that failed
+  // did, and the program's output.
   std::string programLog();
 
  private:
@@ -95,6 +96,7 @@ class WindowHarness {
   std::optional<Child> program_;
   bool traced_ = false;
   std::string window_;
+  std::string lastGrabFailure_;  // what the last screenshot that could not be taken gave
 };
 
 }  // namespace tonalvia::test
