@@ -94,7 +94,7 @@ fresh_system() {
   local display_file="$build/fresh-display" window="" status=0 program
   rm -f "$display_file"
   exec 3>"$display_file"
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$build/fresh-xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset >"$build/fresh-xvfb.log" 2>&1 &
   xvfb_pid=$!
   exec 3>&-
   for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
@@ -106,7 +106,7 @@ fresh_system() {
     SDL_AUDIODRIVER=dummy /bin/sh -c 'cd / && exec tonalvia-launch' >"$build/fresh-window.log" 2>&1 &
   program=$!
   for _ in $(seq 200); do
-    window="$(DISPLAY="$display" xdotool search --name '^Tonalvia$' 2>/dev/null | head -1)"
+    window="$(DISPLAY="$display" xdotool search --onlyvisible --name '^Tonalvia$' 2>/dev/null | head -1)"
     [ -n "$window" ] && break
     sleep 0.1
   done
