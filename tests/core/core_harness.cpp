@@ -58,8 +58,8 @@ StartUpOutcome startUpWith(Machine& m, const std::optional<std::string>& setting
   return out;
 }
 
-std::string settingsFile(std::string_view line1, std::string_view line2, std::string_view line3,
-                         std::string_view line4) {
+Settings farbeSettings(std::string_view line1, std::string_view line2, std::string_view line3,
+                       std::string_view line4) {
   Settings s;
   s.parameterTwo = 0.01f;
   s.parameterOne = 1;
@@ -73,7 +73,12 @@ std::string settingsFile(std::string_view line1, std::string_view line2, std::st
   s.donorLine3 = line3;
   s.donorLine4 = line4;
   s.lineLengthSum = static_cast<Number>(line1.size() + line2.size() + line3.size() + line4.size());
-  return settingsFileBytes(s);
+  return s;
+}
+
+std::string settingsFile(std::string_view line1, std::string_view line2, std::string_view line3,
+                         std::string_view line4) {
+  return settingsFileBytes(farbeSettings(line1, line2, line3, line4));
 }
 
 }  // namespace tonalvia::test

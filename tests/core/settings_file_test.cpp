@@ -17,21 +17,9 @@
 namespace tonalvia::test {
 namespace {
 
+// The example of the file's description: 13 + 17 + 10 + 0 = 40 characters.
 Settings example() {
-  Settings s;
-  s.parameterTwo = 0.01f;
-  s.parameterOne = 1;
-  s.textColour = 6;
-  s.sensitivity = 700;
-  s.titleColour = 14;
-  s.spareColour = 11;
-  s.accentColour = 12;
-  s.lineLengthSum = 40;
-  s.donorLine1 = "Beispiel GmbH";
-  s.donorLine2 = "Abteilung Service";
-  s.donorLine3 = "Am Markt 3";
-  s.donorLine4 = "";
-  return s;
+  return farbeSettings("Beispiel GmbH", "Abteilung Service", "Am Markt 3");
 }
 
 TEST(SettingsWriter, WritesOneLineOfTwelveFields) {
