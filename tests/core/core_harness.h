@@ -50,10 +50,10 @@ struct StartUpOutcome {
 };
 StartUpOutcome startUpWith(Machine& m, const std::optional<std::string>& settingsBytes);
 
-// A valid settings file for the tests: scheme "Farbe", recommended values, these donor lines.
 // The scheme "Farbe" with the recommended values and these donor lines, with their check value.
 Settings farbeSettings(std::string_view line1, std::string_view line2 = "",
                        std::string_view line3 = "", std::string_view line4 = "");
+// A valid settings file for the tests: the bytes of farbeSettings.
 std::string settingsFile(std::string_view line1, std::string_view line2 = "",
                          std::string_view line3 = "", std::string_view line4 = "");
 
