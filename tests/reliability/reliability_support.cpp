@@ -17,20 +17,6 @@ bool isRoot() {
   return ::geteuid() == 0;
 }
 
-std::vector<std::string> environmentWith(const std::vector<std::string>& changes) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view var(*e);
-    const bool replaced = std::any_of(changes.begin(), changes.end(), [&](const std::string& c) {
-      const std::size_t eq = c.find('=');
-      return var.substr(0, eq + 1) == std::string_view(c).substr(0, eq + 1);
-    });
-    if (!replaced) env.emplace_back(var);
-  }
-  env.insert(env.end(), changes.begin(), changes.end());
-  return env;
-}
-
 Measured runMeasured(const std::vector<std::string>& args, const fs::path& dir,
                      std::chrono::milliseconds timeout, const std::vector<std::string>& env) {
   const fs::path outFile = dir / ".child-stdout", errFile = dir / ".child-stderr";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/window_harness.h"
 
 namespace tonalvia::test::reliability {
 
@@ -34,9 +35,6 @@ struct Measured {
 // through files in `dir`, so a child that prints a lot never blocks on a pipe.
 Measured runMeasured(const std::vector<std::string>& args, const std::filesystem::path& dir,
                      std::chrono::milliseconds timeout, const std::vector<std::string>& env = {});
-
-// This process's environment with `changes` ("NAME=value") in place of the variables they name.
-std::vector<std::string> environmentWith(const std::vector<std::string>& changes);
 
 // The replay tool on `script` in `dir` (which already holds what the run needs).
 Measured runReplayIn(const std::filesystem::path& dir, const std::string& script,

@@ -16,9 +16,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-namespace {
-
-// This process's environment with `changes` ("NAME=value") in place of the variables they name.
 std::vector<std::string> environmentWith(const std::vector<std::string>& changes) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -32,8 +29,6 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& changes
   env.insert(env.end(), changes.begin(), changes.end());
   return env;
 }
-
-}  // namespace
 
 std::optional<fs::path> findProgram(const std::string& name) {
   const char* path = std::getenv("PATH");

@@ -20,6 +20,9 @@ namespace tonalvia::test {
 // The executable `name` in a folder of PATH; nothing when there is none.
 std::optional<std::filesystem::path> findProgram(const std::string& name);
 
+// This process's environment with `changes` ("NAME=value") in place of the variables they name.
+std::vector<std::string> environmentWith(const std::vector<std::string>& changes);
+
 // A child process that runs alongside the test and is killed when the test is done with it.
 class Child {
  public:
