@@ -32,6 +32,15 @@ void drawProgressFieldFrame(Console& pc, int field, std::string_view frame) {
   pc.draw(frame);
 }
 
+// The start button's edges: top and left in one colour, bottom and right in the other (white
+// over dark grey reads raised, the reverse pressed). Its top edge stops one pixel short.
+void drawStartButton(Console& pc, Number topLeft, Number bottomRight) {
+  pc.drawLine(245, 310, 369, 310, topLeft);
+  pc.drawLine(245, 310, 245, 345, topLeft);
+  pc.drawLine(245, 345, 370, 345, bottomRight);
+  pc.drawLine(370, 345, 370, 310, bottomRight);
+}
+
 void testInstructionScreen(Program& p) {
   Console& pc = p.pc;
   const Settings& s = p.settings;
@@ -48,10 +57,7 @@ void testInstructionScreen(Program& p) {
   pc.drawLine(551, 284, 551, 30, 8);
 
   // The start button, raised until the test runs.
-  pc.drawLine(245, 310, 369, 310, 15);
-  pc.drawLine(245, 310, 245, 345, 15);
-  pc.drawLine(245, 345, 370, 345, 8);
-  pc.drawLine(370, 345, 370, 310, 8);
+  drawStartButton(pc, 15, 8);
 
   for (int k = 0; k < kPassCount; ++k) {
     pc.fillBox(kProgressFieldLeft[k], kProgressFieldTop, kProgressFieldLeft[k] + kProgressFieldSize,
@@ -88,10 +94,7 @@ void waitForStart(Program& p) {
   pc.printLine("   läuft    "_cp);
   pc.setColor(p.settings.textColour, p.backgroundColour);
   // The start button, pressed.
-  pc.drawLine(245, 310, 369, 310, 8);
-  pc.drawLine(245, 310, 245, 345, 8);
-  pc.drawLine(245, 345, 370, 345, 15);
-  pc.drawLine(370, 345, 370, 310, 15);
+  drawStartButton(pc, 8, 15);
 }
 
 // Pass `pass` (0-based). Returns false when the sweep fell below the floor without a key.
