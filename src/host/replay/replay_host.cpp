@@ -34,9 +34,9 @@ ReplayHost::~ReplayHost() {
   for (std::FILE* f : toneLogs_) std::fclose(f);
 }
 
-void ReplayHost::attach(Console& pc) {
+void ReplayHost::attach(const Attachment& pc) {
   pc_ = &pc;
-  synth_ = std::make_unique<Synthesizer>(pc.toneQueue(), kSampleRate);
+  synth_ = std::make_unique<Synthesizer>(pc.tones, kSampleRate);
   for (const Event& e : script_.events)
     if (e.atProgramStart) run(e);
 }
@@ -50,10 +50,10 @@ void ReplayHost::run(const Event& e) {
   std::string error;
   switch (e.kind) {
     case Event::Kind::Keys:
-      for (Key k : e.keys) pc_->keyboard().press(k);
+      for (Key k : e.keys) pc_->keyboard.press(k);
       break;
     case Event::Kind::Shot:
-      if (!media::writePng(e.file, pc_->screen(), error)) report(error);
+      if (!media::writePng(e.file, pc_->screen, error)) report(error);
       break;
     case Event::Kind::Audio: {
       auto wav = std::make_unique<media::WavWriter>();
@@ -128,7 +128,7 @@ int ReplayHost::finish(const ProgramEnd& end) {
   std::string error;
   if (pc_)
     for (const std::string& file : script_.finalShots)
-      if (!media::writePng(file, pc_->screen(), error)) report(error);
+      if (!media::writePng(file, pc_->screen, error)) report(error);
   for (auto& wav : recordings_)
     if (!wav->close(error)) report(error);
   recordings_.clear();
@@ -142,6 +142,12 @@ int ReplayHost::finish(const ProgramEnd& end) {
   // An output that could not be written is the tool's own failure, like a malformed script.
   if (outputFailed_) return 2;
   return end.stoppedByHost ? 0 : end.status;
+}
+
+int ReplayHost::internalError(const std::exception& e) {
+  std::fprintf(stderr, "tonalvia-replay: internal error: %s\n", e.what());
+  finish(ProgramEnd{3, false});
+  return 3;
 }
 
 }  // namespace tonalvia::replay
