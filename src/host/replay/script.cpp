@@ -5,30 +5,13 @@
 #include <cstdio>
 
 #include "console/cp437.h"
+#include "console/key_names.h"
 
 namespace tonalvia::replay {
 namespace {
 
 // Times multiplied by a rate or a power of ten outgrow 64 bits.
 __extension__ typedef __int128 Wide;
-
-// The keyboard's codes: ENTER, ESC, Backspace, Tab and Space are ordinary characters; the
-// extended keys give a zero code and the PC keyboard's scan code.
-struct NamedKey {
-  std::string_view name;
-  Key key;
-};
-constexpr std::array kNamedKeys = {
-    NamedKey{"ENTER", {13, 0}}, NamedKey{"ESC", {27, 0}},   NamedKey{"BACKSPACE", {8, 0}},
-    NamedKey{"TAB", {9, 0}},    NamedKey{"SPACE", {32, 0}}, NamedKey{"UP", {0, 72}},
-    NamedKey{"DOWN", {0, 80}},  NamedKey{"LEFT", {0, 75}},  NamedKey{"RIGHT", {0, 77}},
-    NamedKey{"HOME", {0, 71}},  NamedKey{"END", {0, 79}},   NamedKey{"PGUP", {0, 73}},
-    NamedKey{"PGDN", {0, 81}},  NamedKey{"INS", {0, 82}},   NamedKey{"DEL", {0, 83}},
-    NamedKey{"F1", {0, 59}},    NamedKey{"F2", {0, 60}},    NamedKey{"F3", {0, 61}},
-    NamedKey{"F4", {0, 62}},    NamedKey{"F5", {0, 63}},    NamedKey{"F6", {0, 64}},
-    NamedKey{"F7", {0, 65}},    NamedKey{"F8", {0, 66}},    NamedKey{"F9", {0, 67}},
-    NamedKey{"F10", {0, 68}},
-};
 
 // Scripts are written by hand, so the longest wait is generous but keeps every sum of waits far
 // from the limit of the 64-bit time.
@@ -110,8 +93,7 @@ std::string quoted(std::string_view s) {
 }  // namespace
 
 std::optional<Key> keyFromName(std::string_view name) {
-  for (const auto& k : kNamedKeys)
-    if (k.name == name) return k.key;
+  if (std::optional<Key> named = keyNamed(name)) return named;
   char32_t c = 0;
   std::size_t n = decodeUtf8(name, c);
   if (n == 0 || n != name.size()) return std::nullopt;
