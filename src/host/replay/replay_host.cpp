@@ -8,18 +8,8 @@
 namespace tonalvia::replay {
 namespace {
 
-// Times multiplied by a rate or a power of ten outgrow 64 bits.
-__extension__ typedef __int128 Wide;
-
 // Samples rendered per call while recording: long delays are rendered in pieces of this size.
 constexpr std::size_t kChunk = 4096;
-
-// Sample n plays at n / rate seconds; the samples that start before t are those with
-// n < t * rate / kTimePerSecond.
-std::uint64_t samplesBefore(Time t, int rate) {
-  return static_cast<std::uint64_t>((static_cast<Wide>(t) * rate + kTimePerSecond - 1) /
-                                    kTimePerSecond);
-}
 
 }  // namespace
 

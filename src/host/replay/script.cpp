@@ -10,36 +10,12 @@
 namespace tonalvia::replay {
 namespace {
 
-// Times multiplied by a rate or a power of ten outgrow 64 bits.
-__extension__ typedef __int128 Wide;
-
 // Scripts are written by hand, so the longest wait is generous but keeps every sum of waits far
 // from the limit of the 64-bit time.
 constexpr std::int64_t kMaxScriptSeconds = 100'000'000;
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
-}
-
-// Decodes one UTF-8 sequence at the start of s; returns its length, 0 if it is not valid UTF-8.
-std::size_t decodeUtf8(std::string_view s, char32_t& c) {
-  if (s.empty()) return 0;
-  auto b0 = static_cast<unsigned char>(s[0]);
-  std::size_t n = b0 < 0x80         ? 1
-                  : (b0 >> 5) == 6  ? 2
-                  : (b0 >> 4) == 14 ? 3
-                  : (b0 >> 3) == 30 ? 4
-                                    : 0;
-  if (n == 0 || s.size() < n) return 0;
-  c = n == 1 ? b0 : n == 2 ? (b0 & 0x1F) : n == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t i = 1; i < n; ++i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if ((b >> 6) != 2) return 0;
-    c = (c << 6) | (b & 0x3F);
-  }
-  static constexpr char32_t kMinOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kMinOfLength[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return n;
 }
 
 // A printable character as a key: its code page 437 byte, when the code page has it.
