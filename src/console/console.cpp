@@ -12,6 +12,12 @@ Console::Console(Host& host)
 }
 Console::~Console() = default;
 
+ScreenState& Console::screenStep() {
+  step();
+  ++s_->screen.operations;
+  return s_->screen;
+}
+
 const Screen& Console::screen() const {
   return s_->screen.screen;
 }
