@@ -7,14 +7,14 @@ namespace tonalvia {
 Console::Console(Host& host)
     : s_(std::make_unique<State>()),
       host_(host),
-      attachment_{s_->sound.tones, s_->sound.keyboard, s_->screen.screen} {
+      attachment_{s_->sound.tones, s_->keyboard, s_->screen.screen} {
   host_.attach(attachment_);
 }
 Console::~Console() = default;
 
 ScreenState& Console::screenStep() {
   step();
-  ++s_->screen.operations;
+  ++s_->failure.operations;
   return s_->screen;
 }
 

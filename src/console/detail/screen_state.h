@@ -45,12 +45,6 @@ struct ScreenState {
   bool windowOn = false;
   double windowXMin = 0, windowXMax = 0, windowYMin = 0, windowYMax = 0;
 
-  // Failure model.
-  Console::FailureHandler failureHandler;
-  bool failureActive = false;
-  // Screen, text and DRAW operations started so far: the failure report's step number.
-  std::uint64_t operations = 0;
-
   raster::FillWork fillWork;
 
   ScreenState() { screen.palette = kDefaultPalette; }
