@@ -73,12 +73,11 @@ Number Console::inputNumber(std::string_view promptCp437) {
     }
   }
   printLine("");
-  const double value = leadingNumber(line);
-  if (const std::optional<float> v = toFloat32(value)) return *v;
+  if (const std::optional<float> v = leadingFloat(line)) return *v;
   // Too large for a 32-bit number: infinity of its sign, which every caller's range check
   // rejects.
   constexpr float kInf = std::numeric_limits<float>::infinity();
-  return value > 0 ? kInf : -kInf;
+  return leadingNumber(line) > 0 ? kInf : -kInf;
 }
 
 }  // namespace tonalvia

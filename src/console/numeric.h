@@ -24,8 +24,14 @@ std::string fileNumber(float v);
 // The leading numeric part of a typed line or a file field, as the keyboard line reader and the
 // file reader take it: blanks anywhere are skipped ("1 2" reads 12); optional sign, digits,
 // decimal point, exponent letter E or D with optional sign and digits. No numeric part gives 0.
-// The result is exact in double; converting it to 32 bits is the caller's step.
+// The result is the double nearest to the exact decimal value.
 double leadingNumber(std::string_view text);
+
+// The same numeric part rounded once, from its exact decimal value, to 32 bits, as every typed
+// line and file field is stored; nothing when that rounding reaches beyond the largest float
+// (overflow). Going through a double first would round twice and could land on the wrong
+// neighbour of a text just above a half-way point.
+std::optional<float> leadingFloat(std::string_view text);
 
 // The value rounded to 32 bits, or nothing when it is too large for a 32-bit float (overflow).
 std::optional<float> toFloat32(double v);
