@@ -24,6 +24,18 @@ int roundHalfEven(double v) {
   return r;
 }
 
+int roundedResidue(double v, int modulus) {
+  if (!std::isfinite(v) || modulus <= 0) return 0;
+  const double lower = std::floor(v);
+  const double frac = v - lower;  // exact: v and its floor share their binary exponent range
+  const bool lowerOdd = std::fmod(lower, 2.0) != 0;
+  const double whole = frac > 0.5 || (frac == 0.5 && lowerOdd) ? lower + 1 : lower;
+  // fmod is exact; its result has the sign of `whole`.
+  double r = std::fmod(whole, static_cast<double>(modulus));
+  if (r < 0) r += modulus;
+  return static_cast<int>(r);
+}
+
 namespace {
 
 // The exact decimal value of |v|: its significant digits d1 d2 ... (no trailing zeros) and the

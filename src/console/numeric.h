@@ -12,6 +12,12 @@ using Number = float;
 // that any float a settings file or a sweep can produce converts without undefined behaviour.
 int roundHalfEven(double v);
 
+// v rounded to the nearest whole number (halves to even), modulo `modulus`: 0 ... modulus - 1.
+// The residue is that of the whole rounded value, not of one clamped to the int range: a colour
+// of 2^32 is 0 modulo 16, as every float from 2^27 on is a multiple of 16. NaN and the
+// infinities give 0.
+int roundedResidue(double v, int modulus);
+
 // The standard numeric form with `digits` significant digits, computed from the exact decimal
 // value of the float: a sign position (blank or "-") then the digits, fixed or exponent form.
 // digits = 7 for the screen ("printNumber": " 700", " .01", " 9.999999E-3"), 15 for the file.

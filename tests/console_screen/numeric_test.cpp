@@ -141,6 +141,25 @@ TEST(LeadingNumber, HugeExponentsAndDigitRunsDoNotOverflow) {
   EXPECT_EQ(leadingNumber(longOne), 100.0);
 }
 
+TEST(RoundedResidue, IsThatOfTheWholeRoundedValue) {
+  struct Case {
+    double v;
+    int modulus, residue;
+  } cases[] = {
+      {14, 16, 14},          {31, 16, 15},
+      {-1, 16, 15},          {-16, 16, 0},
+      {30.5, 16, 14},        {31.5, 16, 0},
+      {-0.5, 16, 0},         {-1.5, 16, 14},
+      {2147483647, 16, 15},  {2147483648, 16, 0},
+      {4294967296, 16, 0},   {4294967311, 16, 15},
+      {-2147483649, 16, 15}, {3.4028234663852886e38, 16, 0},
+      {1e300, 64, 0},        {127, 64, 63},
+      {64.5, 64, 0},         {-65, 64, 63},
+      {std::nan(""), 16, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(roundedResidue(c.v, c.modulus), c.residue) << c.v;
+}
+
 // A number is rounded once, from its exact decimal, to 32 bits. Through a double first, a text
 // just above the half-way point between two floats rounds to the double of the half-way point
 // itself and then to the even neighbour: the wrong one.
