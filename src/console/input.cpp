@@ -36,6 +36,18 @@ bool Console::keyWaiting() {
   return false;
 }
 
+void Console::discardKeys() {
+  // The same steps as inKey() until it returns "": each key taken is one operation, and the last,
+  // finding none, lets the host poll. Repeats arriving from then on are dropped.
+  Keyboard& keyboard = s_->sound.keyboard;
+  for (;;) {
+    step();
+    if (!keyboard.take()) break;
+  }
+  keyboard.discard();
+  host_.noKeyWaiting();
+}
+
 Number Console::inputNumber(std::string_view promptCp437) {
   step();
   printText(promptCp437);

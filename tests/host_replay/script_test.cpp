@@ -132,7 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"key €", 1}, BadLine{"type", 1}, BadLine{"type 5 €", 1},
                       BadLine{"shot", 1}, BadLine{"shot a.png b.png", 1}, BadLine{"audio", 1},
                       BadLine{"tones", 1}, BadLine{"final", 1}, BadLine{"Wait 1", 1},
-                      BadLine{"sleep 1", 1},
+                      BadLine{"sleep 1", 1}, BadLine{"hold", 1}, BadLine{"hold SPACE", 1},
+                      BadLine{"hold SPACE 1 2", 1}, BadLine{"hold F11 1", 1},
+                      BadLine{"hold SPACE -1", 1}, BadLine{"hold SPACE 100000001", 1},
                       // Comments and blank lines count as lines; CR LF line ends are fine.
                       BadLine{"# comment\n\n  \nwait 1\r\nbogus\r\n", 5},
                       BadLine{"wait 1\nshot a.png\nkey ENTER\nkey ENTRE\nwait 1", 4}));
