@@ -107,8 +107,10 @@ class Console {
   bool inputTextField(std::string& text);
   bool closeFile();
   // Replace a file with these bytes atomically: written to a new file in the same folder,
-  // flushed and renamed over the old one (keeping its permissions) only when all of it was
-  // written. A read-only file counts as write-protected. Failures: 70, 75, 57.
+  // flushed and renamed over the old one (keeping its owner, group and permissions) only when
+  // all of it was written. Where that cannot be done (a folder the user may not write, a file
+  // mounted into the folder) but the file is writable, it is written in place, whole, and
+  // synced. A read-only file counts as write-protected. Failures: 70, 75, 57.
   bool replaceFile(std::string_view name, std::string_view bytes);
 
   // ---- Failure model ---------------------------------------------------------------------------
