@@ -105,6 +105,9 @@ class Console {
   // 32 bits; quoted and unquoted texts). Past the end or at byte 26: 62. Too large: 6.
   bool inputNumberField(Number& value);
   bool inputTextField(std::string& text);
+  // Whether the fields read of the open file ran past the first mebibyte of it: no file the
+  // program wrote is that long, so it is refused as damaged (the fields read are meaningless).
+  bool inputPastLimit() const;
   bool closeFile();
   // Replace a file with these bytes atomically: written to a new file in the same folder,
   // flushed and renamed over the old one (keeping its owner, group and permissions) only when
