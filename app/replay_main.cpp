@@ -1,8 +1,14 @@
 // tonalvia-replay SCRIPT: the whole program on a virtual PC driven by a script.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <fstream>
-#include <sstream>
+#include <new>
+#include <string>
 #include <variant>
 
 #include "console/console.h"
@@ -10,28 +16,64 @@
 #include "core/sections.h"
 #include "host/replay/replay_host.h"
 #include "host/replay/script.h"
+#include "settings/settings_file.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// The whole script, or why it cannot be read. A folder opens like a file but reads as nothing:
+// it must not pass for an empty script.
+bool readScript(const char* path, std::string& text, std::string& error) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok) {
+    error = std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    error = "it is a folder, not a script";
+    ok = false;
+  }
+  char buffer[65536];
+  while (ok) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      error = std::strerror(errno);
+      ok = false;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+int run(const char* scriptPath) {
   using namespace tonalvia;
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: tonalvia-replay SCRIPT\n");
+  std::string text, error;
+  if (!readScript(scriptPath, text, error)) {
+    std::fprintf(stderr, "tonalvia-replay: cannot read %s: %s\n", scriptPath, error.c_str());
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in) {
-    std::fprintf(stderr, "tonalvia-replay: cannot read %s\n", argv[1]);
+  auto parsed = replay::parseScript(text);
+  text = std::string();
+  if (auto* bad = std::get_if<replay::ScriptError>(&parsed)) {
+    std::fprintf(stderr, "tonalvia-replay: %s, line %d: %s\n", scriptPath, bad->line,
+                 bad->message.c_str());
     return 2;
   }
-  auto parsed = replay::parseScript(text.str());
-  if (auto* error = std::get_if<replay::ScriptError>(&parsed)) {
-    std::fprintf(stderr, "tonalvia-replay: %s, line %d: %s\n", argv[1], error->line,
-                 error->message.c_str());
+  auto& script = std::get<replay::Script>(parsed);
+  if (auto bad = replay::outputOverSettingsFile(script, kSettingsFileName)) {
+    std::fprintf(stderr, "tonalvia-replay: %s, line %d: %s\n", scriptPath, bad->line,
+                 bad->message.c_str());
     return 2;
   }
 
-  replay::ReplayHost host(std::get<replay::Script>(std::move(parsed)));
+  replay::ReplayHost host(std::move(script));
   Console pc(host);
   host.attach(pc);
   Program program(pc);
@@ -39,9 +81,28 @@ int main(int argc, char** argv) {
     runProgram(program);
   } catch (const ProgramEnd& end) {
     return host.finish(end);
+  } catch (const std::bad_alloc&) {
+    throw;  // the tool's own failure, reported by main
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tonalvia-replay: internal error: %s\n", e.what());
     host.finish(ProgramEnd{3, false});
+    return 3;
+  }
+  return 3;  // runProgram ends only by ProgramEnd
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tonalvia-replay SCRIPT\n");
+    return 2;
+  }
+  try {
+    return run(argv[1]);
+  } catch (const std::bad_alloc&) {
+    // Reading a script, parsing it, or the run itself: no memory left for what it asks.
+    std::fputs("tonalvia-replay: out of memory\n", stderr);
     return 3;
   }
 }

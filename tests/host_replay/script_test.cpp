@@ -98,7 +98,10 @@ TEST(Script, RecordingsBeforeTheFirstWaitStartWithTheProgram) {
   EXPECT_TRUE(s.events[1].atProgramStart);
   EXPECT_FALSE(s.events[2].atProgramStart);
   EXPECT_FALSE(s.events[3].atProgramStart);
-  EXPECT_EQ(s.finalShots, (std::vector<std::string>{"f.png", "g.png"}));
+  ASSERT_EQ(s.finalShots.size(), 2u);
+  EXPECT_EQ(s.finalShots[0].file, "f.png");
+  EXPECT_EQ(s.finalShots[0].line, 6);
+  EXPECT_EQ(s.finalShots[1].file, "g.png");
 }
 
 TEST(Script, TypePressesEveryCharacterAfterTheOneBlank) {

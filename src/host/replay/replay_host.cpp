@@ -174,8 +174,8 @@ void ReplayHost::soundCalled(const SoundCall& call) {
 int ReplayHost::finish(const ProgramEnd& end) {
   std::string error;
   if (pc_)
-    for (const std::string& file : script_.finalShots)
-      if (!writeShot(file, pc_->screen(), error)) report(error);
+    for (const Script::FinalShot& shot : script_.finalShots)
+      if (!writeShot(shot.file, pc_->screen(), error)) report(error);
   for (auto& wav : recordings_)
     if (!wav->close(error)) report(error);
   recordings_.clear();
