@@ -73,7 +73,7 @@ void ReplayHost::run(const Event& e) {
       if (!writeShot(e.file, pc_->screen(), error)) report(error);
       break;
     case Event::Kind::Audio: {
-      auto wav = std::make_unique<WavWriter>();
+      auto wav = std::make_unique<WavWriter>(recordingLimit_);
       if (wav->open(e.file, kSampleRate, error))
         recordings_.push_back(std::move(wav));
       else
@@ -161,6 +161,20 @@ void ReplayHost::moveTo(Time t) {
     synth_->render(buffer_.data(), piece);
     for (auto& wav : recordings_) wav->write(buffer_.data(), piece);
     n -= piece;
+  }
+  // A recording at the size limit of a WAV file is finished there, complete, and the run's
+  // exit status says that an output was cut short.
+  for (auto it = recordings_.begin(); it != recordings_.end();) {
+    if (!(*it)->full()) {
+      ++it;
+      continue;
+    }
+    std::string error;
+    if (!(*it)->close(error)) report(error);
+    report("audio " + (*it)->path().string() +
+           ": a WAV file holds at most 4 GiB (6 h 12 min 49 s of sound); the recording ends "
+           "there");
+    it = recordings_.erase(it);
   }
 }
 

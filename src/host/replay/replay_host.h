@@ -36,6 +36,9 @@ class ReplayHost : public Host {
   void waitForToneSlot() override;
   void soundCalled(const SoundCall& call) override;
 
+  // Recordings hold at most this many samples (a WAV file's limit unless a test asks for less).
+  void limitRecordings(std::uint64_t samples) { recordingLimit_ = samples; }
+
   // The run has ended (the program threw ProgramEnd): writes the `final` shots, completes the
   // recordings, prints the end line on standard output. Returns the tool's exit status.
   int finish(const ProgramEnd& end);
@@ -69,6 +72,7 @@ class ReplayHost : public Host {
   std::vector<std::FILE*> toneLogs_;
   std::vector<float> buffer_;
   bool outputFailed_ = false;
+  std::uint64_t recordingLimit_ = WavWriter::kMaxSamples;
 };
 
 }  // namespace tonalvia::replay
