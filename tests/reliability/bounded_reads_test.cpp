@@ -14,14 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // Far below the gigabytes the old reading needed, far above what a run needs (some 20 MB).
 constexpr int kMemoryLimitKiB = 128 * 1024;
 
