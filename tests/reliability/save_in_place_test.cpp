@@ -37,6 +37,12 @@ const Place kPlaces[] = {
      "cp \"$O/settings.dat\" \"$D/Tonalvia.dat\"\nchmod 666 \"$D/Tonalvia.dat\"\n"
      "chmod 755 \"$D\" \"$O\"\nchmod 777 \"$O/shots\"\nchmod 644 \"$O/script.txt\"\n"
      "RUN=\"setpriv --reuid=65534 --regid=65534 --clear-groups\"\n"},
+    // A sticky folder (as /tmp): nobody may make the new file there but not rename it over
+    // root's file, which it may write.
+    {"StickyFolderOfAnotherUsersFile", true, false,
+     "cp \"$O/settings.dat\" \"$D/Tonalvia.dat\"\nchmod 666 \"$D/Tonalvia.dat\"\n"
+     "chmod 1777 \"$D\"\nchmod 755 \"$O\"\nchmod 777 \"$O/shots\"\nchmod 644 \"$O/script.txt\"\n"
+     "RUN=\"setpriv --reuid=65534 --regid=65534 --clear-groups\"\n"},
     {"FolderOfModeReadOnly", false, false,
      "cp \"$O/settings.dat\" \"$D/Tonalvia.dat\"\nchmod 555 \"$D\"\n"},
     // Not in place: replaced as usual, but the user's file stays the user's.
