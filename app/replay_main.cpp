@@ -1,47 +1,94 @@
 // tonalvia-replay SCRIPT: the whole program on a virtual PC driven by a script.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <fstream>
-#include <sstream>
+#include <new>
+#include <string>
 #include <variant>
 
+#include "core/settings_file.h"
 #include "host/replay/replay_host.h"
 #include "host/replay/script.h"
 #include "program/run_program.h"
 
 namespace {
 
-int run(int argc, char** argv) {
+// The whole script, or why it cannot be read. A folder opens like a file but reads as nothing:
+// it must not pass for an empty script.
+bool readScript(const char* path, std::string& text, std::string& error) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok) {
+    error = std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    error = "it is a folder, not a script";
+    ok = false;
+  }
+  char buffer[65536];
+  while (ok) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      error = std::strerror(errno);
+      ok = false;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+int run(const char* scriptPath) {
   using namespace tonalvia;
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: tonalvia-replay SCRIPT\n");
+  std::string text, error;
+  if (!readScript(scriptPath, text, error)) {
+    std::fprintf(stderr, "tonalvia-replay: cannot read %s: %s\n", scriptPath, error.c_str());
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in) {
-    std::fprintf(stderr, "tonalvia-replay: cannot read %s\n", argv[1]);
+  auto parsed = replay::parseScript(text);
+  text = std::string();
+  if (auto* bad = std::get_if<replay::ScriptError>(&parsed)) {
+    std::fprintf(stderr, "tonalvia-replay: %s, line %d: %s\n", scriptPath, bad->line,
+                 bad->message.c_str());
     return 2;
   }
-  auto parsed = replay::parseScript(text.str());
-  if (auto* error = std::get_if<replay::ScriptError>(&parsed)) {
-    std::fprintf(stderr, "tonalvia-replay: %s, line %d: %s\n", argv[1], error->line,
-                 error->message.c_str());
+  auto& script = std::get<replay::Script>(parsed);
+  if (auto bad = replay::outputOverSettingsFile(script, kSettingsFileName)) {
+    std::fprintf(stderr, "tonalvia-replay: %s, line %d: %s\n", scriptPath, bad->line,
+                 bad->message.c_str());
     return 2;
   }
 
-  replay::ReplayHost host(std::get<replay::Script>(std::move(parsed)));
+  replay::ReplayHost host(std::move(script));
   return runProgramOn(host);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tonalvia-replay SCRIPT\n");
+    return 2;
+  }
   // A fault, in the program or in the tool, gets one line and the tool's own status; a fault in
   // the program has ended the run with its outputs complete first (ReplayHost::internalError).
   try {
-    return run(argc, argv);
+    return run(argv[1]);
+  } catch (const std::bad_alloc&) {
+    // Reading a script, parsing it, or the run itself: no memory left for what it asks.
+    std::fputs("tonalvia-replay: out of memory\n", stderr);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tonalvia-replay: internal error: %s\n", e.what());
   } catch (...) {

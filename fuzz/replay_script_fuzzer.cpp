@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(!e.file.empty());
     if (e.atProgramStart) FUZZ_CHECK(e.at == 0);
   }
-  for (const std::string& f : script.finalShots) FUZZ_CHECK(!f.empty());
+  for (const Script::FinalShot& f : script.finalShots) FUZZ_CHECK(!f.file.empty() && f.line > 0);
   // The end line's time form: three decimals of the exact time.
   const std::string end = formatSeconds(script.events.back().at, 3);
   FUZZ_CHECK(end.size() >= 5 && end[end.size() - 4] == '.');

@@ -94,6 +94,9 @@ class Console {
   void timerOff();
   std::string inKey();  // "", one character, or "\0" followed by the scan code
   bool keyWaiting();
+  // inKey() until it returns "", and the auto-repeats of keys still held down then are not
+  // taken for new presses: they are dropped until the key is released.
+  void discardKeys();
   Number inputNumber(std::string_view promptCp437);
 
   // ---- Files: the one file number the program uses ------------------------------------------
@@ -105,6 +108,9 @@ class Console {
   // 32 bits; quoted and unquoted texts). Past the end or at byte 26: 62. Too large: 6.
   bool inputNumberField(Number& value);
   bool inputTextField(std::string& text);
+  // Whether the fields read of the open file ran past the first mebibyte of it: no file the
+  // program wrote is that long, so it is refused as damaged (the fields read are meaningless).
+  bool inputPastLimit() const;
   bool closeFile();
   // Replace a file with these bytes as a whole, where the host keeps files
   // (Host::replaceWholeFile: all of it or nothing). Failures: 70, 75, 57.

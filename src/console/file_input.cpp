@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -30,7 +31,8 @@ int codeOfErrno(int e) {
   }
 }
 
-// Reads the whole file, or returns the failure code.
+// Reads the file, or returns the failure code: all of it, or one byte more than kInputLimit
+// when it is longer, which tells that it goes on.
 int readWholeFile(const std::string& name, std::string& bytes) {
   // Non-blocking, so that a FIFO of this name cannot hang the program at open; it is refused
   // below like any other file that is not a plain file.
@@ -45,8 +47,9 @@ int readWholeFile(const std::string& name, std::string& bytes) {
   } else {
     bytes.clear();
     char buffer[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    while (bytes.size() <= kInputLimit) {
+      const std::size_t want = std::min(sizeof buffer, kInputLimit + 1 - bytes.size());
+      const ssize_t n = ::read(fd, buffer, want);
       if (n > 0) {
         bytes.append(buffer, static_cast<std::size_t>(n));
       } else if (n == 0) {
@@ -74,17 +77,39 @@ bool Console::openForInput(std::string_view name) {
   if (f.open) return fail(failure::kFileAlreadyOpen);
   std::string bytes;
   if (const int code = host_.readWholeFile(name, bytes); code != 0) return fail(code);
+  f.cut = bytes.size() > kInputLimit;
+  if (f.cut) bytes.resize(kInputLimit);
   f.bytes = std::move(bytes);
   f.pos = 0;
+  f.pastLimit = false;
   f.open = true;
   return true;
 }
+
+namespace {
+
+// A field read that reached the end of what was read of a longer file ran past the limit,
+// whatever it made of the bytes it had: no failure then, the caller asks inputPastLimit.
+template <typename Read>
+int readField(FileState& f, Read read) {
+  const int code = read(std::string_view(f.bytes), f.pos);
+  if (f.cut && f.pos >= f.bytes.size()) {
+    f.pastLimit = true;
+    return 0;
+  }
+  return code;
+}
+
+}  // namespace
 
 bool Console::inputNumberField(Number& value) {
   step();
   FileState& f = s_->file;
   if (!f.open) return fail(failure::kInputPastEnd);
-  if (const int code = readNumberField(f.bytes, f.pos, value); code != 0) return fail(code);
+  const int code = readField(f, [&](std::string_view bytes, std::size_t& pos) {
+    return readNumberField(bytes, pos, value);
+  });
+  if (code != 0) return fail(code);
   return true;
 }
 
@@ -92,8 +117,14 @@ bool Console::inputTextField(std::string& text) {
   step();
   FileState& f = s_->file;
   if (!f.open) return fail(failure::kInputPastEnd);
-  if (const int code = readTextField(f.bytes, f.pos, text); code != 0) return fail(code);
+  const int code = readField(
+      f, [&](std::string_view bytes, std::size_t& pos) { return readTextField(bytes, pos, text); });
+  if (code != 0) return fail(code);
   return true;
+}
+
+bool Console::inputPastLimit() const {
+  return s_->file.pastLimit;
 }
 
 bool Console::closeFile() {
@@ -104,6 +135,7 @@ bool Console::closeFile() {
   f.bytes.clear();
   f.bytes.shrink_to_fit();
   f.pos = 0;
+  f.cut = false;
   return true;
 }
 

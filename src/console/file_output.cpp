@@ -83,8 +83,35 @@ int createTemporary(const std::string& target, std::string& tempName) {
   return -1;
 }
 
+// The new file cannot be made beside the old one (a folder the user may not write, a read-only
+// folder with the file mounted writable into it), or cannot be renamed over it (a file
+// bind-mounted into a container or sandbox is busy; a sticky folder keeps another user's file).
+bool replaceImpossible(int err) {
+  return err == EACCES || err == EPERM || err == EROFS || err == EBUSY || err == EXDEV;
+}
+
+// The file rewritten where it stands, for when it cannot be replaced: reserved first, so that a
+// full disk fails before a byte is changed, then written whole, cut to its new length and synced.
+int writeInPlace(const std::string& target, std::string_view bytes) {
+  const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return failureCodeOf(errno);
+  int err = 0;
+  const auto size = static_cast<off_t>(bytes.size());
+  if (size > 0) {
+    const int reserved = posix_fallocate(fd, 0, size);
+    // Some file systems cannot reserve; only a lack of room is a reason to stop.
+    if (reserved == ENOSPC || reserved == EDQUOT || reserved == EIO) err = reserved;
+  }
+  if (err == 0 && !writeAll(fd, bytes)) err = errno;
+  if (err == 0 && ftruncate(fd, size) != 0) err = errno;
+  if (err == 0 && fsync(fd) != 0) err = errno;
+  if (close(fd) != 0 && err == 0) err = errno;
+  return err == 0 ? 0 : failureCodeOf(err);
+}
+
 // Writes the bytes to a new file and renames it over the target. Returns 0 or the failure code;
-// on failure nothing of the attempt is left behind and the target is untouched.
+// on failure nothing of the attempt is left behind and the target is untouched. Where no new
+// file can take the old one's place but the old one is writable, it is written in place.
 int replaceFileContents(const std::string& name, std::string_view bytes) {
   const std::string target = resolvedTarget(name);
 
@@ -102,17 +129,35 @@ int replaceFileContents(const std::string& name, std::string_view bytes) {
 
   std::string tempName;
   const int fd = createTemporary(target, tempName);
-  if (fd < 0) return failureCodeOf(errno);
+  if (fd < 0) {
+    const int err = errno;
+    if (exists && replaceImpossible(err)) return writeInPlace(target, bytes);
+    return failureCodeOf(err);
+  }
 
   int err = 0;
-  // The new file takes the old one's permission bits; a first file gets the umask's default.
-  if (exists && fchmod(fd, old.st_mode & 07777) != 0) err = errno;
+  if (exists) {
+    // The new file takes the old one's owner and group (a save as root must not hand the user's
+    // file to root) and its permission bits; a first file gets the umask's default. Another
+    // user's file cannot be given away by anyone but root: then at least its group is kept.
+    struct stat made;
+    if (fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        fchown(fd, old.st_uid, old.st_gid) != 0) {
+      (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+    if (fchmod(fd, old.st_mode & 07777) != 0) err = errno;
+  }
   if (err == 0 && !writeAll(fd, bytes)) err = errno;
   if (err == 0 && fsync(fd) != 0) err = errno;
   if (close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && rename(tempName.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) {
     unlink(tempName.c_str());
+    return failureCodeOf(err);
+  }
+  if (rename(tempName.c_str(), target.c_str()) != 0) {
+    err = errno;
+    unlink(tempName.c_str());
+    if (exists && replaceImpossible(err)) return writeInPlace(target, bytes);
     return failureCodeOf(err);
   }
 

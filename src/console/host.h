@@ -79,13 +79,16 @@ class Host {
   // The settings file, kept where the host keeps files. Both return 0 or the failure code the
   // program reports. The default is the current folder of the file system (file_input.cpp,
   // file_output.cpp):
-  // - readWholeFile: all bytes of the file `name`; a missing file 53, no permission 70, a
-  //   directory or other unusable name 75, a read error 57.
+  // - readWholeFile: the bytes of the file `name`, all of them or, of a longer file, at least the
+  //   first 1 MiB + 1 (the console reads no field past 1 MiB, so a host need not read further);
+  //   a missing file 53, no permission 70, a directory or other unusable name 75, a read error 57.
   virtual int readWholeFile(std::string_view name, std::string& bytes);
   // - replaceWholeFile: the file `name` holds exactly `bytes` afterwards, or, on failure, exactly
   //   what it held before (never a part): written beside it, flushed and renamed over it, keeping
-  //   its permissions. A read-only file counts as write-protected (70); an unusable name 75; a
-  //   device failure (a full disk) 57.
+  //   its owner, group and permissions; where that cannot be done (a folder the user may not
+  //   write, a file mounted into the folder) but the file is writable, written in place, whole,
+  //   and synced. A read-only file counts as write-protected (70); an unusable name 75; a device
+  //   failure (a full disk) 57.
   virtual int replaceWholeFile(std::string_view name, std::string_view bytes);
 
   // The program has ended (ProgramEnd); returns the exit status. The default is the program's own

@@ -15,7 +15,8 @@ static_assert(std::endian::native == std::endian::little,
 constexpr std::size_t kHeaderSize = 12 + 8 + 18 + 8 + 4 + 8;
 constexpr std::size_t kRiffSizeAt = 4, kFactSamplesAt = 12 + 8 + 18 + 8, kDataSizeAt = 54;
 // The RIFF sizes are 32 bits: a recording stops growing rather than writing a corrupt file.
-constexpr std::uint64_t kMaxSamples = (std::numeric_limits<std::uint32_t>::max() - kHeaderSize) / 4;
+constexpr std::uint64_t kLargestRecording =
+    (std::numeric_limits<std::uint32_t>::max() - kHeaderSize) / 4;
 
 void put16(unsigned char* p, std::uint16_t v) {
   p[0] = static_cast<unsigned char>(v);
@@ -48,6 +49,8 @@ void fillHeader(unsigned char* h, int sampleRate, std::uint64_t samples) {
 
 }  // namespace
 
+const std::uint64_t WavWriter::kMaxSamples = kLargestRecording;
+
 WavWriter::~WavWriter() {
   std::string ignored;
   close(ignored);
@@ -71,7 +74,10 @@ bool WavWriter::open(const std::filesystem::path& path, int sampleRate, std::str
 
 void WavWriter::write(const float* samples, std::size_t count) {
   if (!file_ || count == 0) return;
-  if (samples_ + count > kMaxSamples) count = static_cast<std::size_t>(kMaxSamples - samples_);
+  if (samples_ + count > maxSamples_) {
+    count = static_cast<std::size_t>(maxSamples_ - samples_);
+    full_ = true;
+  }
   if (std::fwrite(samples, sizeof(float), count, file_) != count) failed_ = true;
   samples_ += count;
 }

@@ -128,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(StartUp, LoadFaults, ::testing::ValuesIn(kLoadFaults),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 // Long lines that are valid data: four donor lines of 10 000 characters, and a fourth donor line
-// of a megabyte. Both start (the start screen clips what does not fit), and leaving the settings
+// of almost a mebibyte (fields past the first mebibyte are refused: bounded_reads_test). Both
+// start (the start screen clips what does not fit), and leaving the settings
 // section writes them back byte for byte.
 class LongLines : public ::testing::TestWithParam<std::size_t> {};
 
@@ -149,7 +150,7 @@ TEST_P(LongLines, LoadAndSurviveASave) {
   EXPECT_EQ(readShot(dir / "m.png").at(55, 50), 14);
 }
 
-INSTANTIATE_TEST_SUITE_P(DonorLines, LongLines, ::testing::Values(10000, 1 << 20),
+INSTANTIATE_TEST_SUITE_P(DonorLines, LongLines, ::testing::Values(10000, (1 << 20) - 100),
                          [](const auto& tp) { return "Length" + std::to_string(tp.param); });
 
 }  // namespace

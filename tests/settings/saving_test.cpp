@@ -73,9 +73,11 @@ const Protection kReadOnlyFolderMounted{"ReadOnlyFolder", true,
                                         "mount --bind \"$D\" \"$D\"\n"
                                         "mount -o remount,bind,ro \"$D\"\n",
                                         "", "Tonalvia.dat\n"};
+// A writable file in a folder of this mode is written in place (save_in_place_test), so here
+// the file is read-only too.
 const Protection kReadOnlyFolderChmod{"ReadOnlyFolder", false,
                                       "cp \"$O/settings.dat\" \"$D/Tonalvia.dat\"\n"
-                                      "chmod 555 \"$D\"\n",
+                                      "chmod 444 \"$D/Tonalvia.dat\"\nchmod 555 \"$D\"\n",
                                       "chmod 755 \"$D\"\n", "Tonalvia.dat\n"};
 // Eight pages of disk, all taken but the one the settings file holds.
 const Protection kFullDisk{"FullDisk", true,

@@ -12,6 +12,16 @@
 
 namespace tonalvia::test {
 
+// Whether this build runs under AddressSanitizer, which reserves terabytes of address space: a
+// test that limits a child's memory (ulimit -v) cannot do so there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+inline constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // Paths of the source tree and the built tools (from the build's definitions).
 std::filesystem::path sourceDir();
 std::filesystem::path replayTool();

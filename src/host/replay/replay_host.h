@@ -35,6 +35,9 @@ class ReplayHost : public Host {
   void waitForToneSlot() override;
   void soundCalled(const SoundCall& call) override;
 
+  // Recordings hold at most this many samples (a WAV file's limit unless a test asks for less).
+  void limitRecordings(std::uint64_t samples) { recordingLimit_ = samples; }
+
   // The run has ended (the program threw ProgramEnd): writes the `final` shots, completes the
   // recordings, prints the end line on standard output. Returns the tool's exit status.
   int finish(const ProgramEnd& end) override;
@@ -46,18 +49,31 @@ class ReplayHost : public Host {
   void moveTo(Time t);
   void runDueEvents();
   void run(const Event& e);
+  // The time of the next auto-repeat or release of a held key (INT64_MAX: none held).
+  Time nextHeldAt() const;
+  void runHeld();
   void report(const std::string& error);
 
   Script script_;
   std::size_t next_ = 0;  // the next event of the script to run
   Time now_ = 0;
   Time nextEventAt_ = 0;  // script_.events[next_].at, kept apart for the polling loop's sake
+  // Keys held down by `hold`: each repeats at the PC keyboard's default rate until released.
+  struct HeldKey {
+    Key key;
+    Time pressedAt = 0;
+    Time releaseAt = 0;
+    std::int64_t repeats = 0;  // made so far
+    Time nextRepeatAt = 0;
+  };
+  std::vector<HeldKey> held_;
   const Attachment* pc_ = nullptr;
   std::unique_ptr<Synthesizer> synth_;
   std::vector<std::unique_ptr<media::WavWriter>> recordings_;
   std::vector<std::FILE*> toneLogs_;
   std::vector<float> buffer_;
   bool outputFailed_ = false;
+  std::uint64_t recordingLimit_ = media::WavWriter::kMaxSamples;
 };
 
 }  // namespace tonalvia::replay

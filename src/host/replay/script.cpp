@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "console/cp437.h"
 #include "console/key_names.h"
@@ -10,9 +12,9 @@
 namespace tonalvia::replay {
 namespace {
 
-// Scripts are written by hand, so the longest wait is generous but keeps every sum of waits far
-// from the limit of the 64-bit time.
-constexpr std::int64_t kMaxScriptSeconds = 100'000'000;
+// Scripts are written by hand, so the longest wait (kMaxScriptSeconds) is generous but keeps
+// every sum of waits far from the limit of the 64-bit time.
+const std::string kSecondsLimit = std::to_string(kMaxScriptSeconds);
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
@@ -24,6 +26,15 @@ std::optional<Key> keyFromCharacter(char32_t c) {
   int b = cp437FromUnicode(c);
   if (b < 32 || b == 127) return std::nullopt;
   return Key{static_cast<std::uint8_t>(b), 0};
+}
+
+// Why a character cannot be typed: the code page lacks it, or it stands for a control code (the
+// code page's pictures for 1 to 31 and 127, such as U+263A for 1, are shown, never typed).
+std::string untypable(std::string_view utf8, char32_t c) {
+  const int b = c < 32 || c == 127 ? static_cast<int>(c) : cp437FromUnicode(c);
+  if (b < 0) return "\"" + std::string(utf8) + "\" is not a code page 437 character";
+  return "\"" + std::string(utf8) + "\" is code page 437 character " + std::to_string(b) +
+         ", a control code; control codes cannot be typed";
 }
 
 // "S" of `wait S`: digits with an optional decimal point, converted exactly to time units
@@ -46,6 +57,7 @@ std::optional<Time> parseSeconds(std::string_view s) {
     }
   }
   if (i != s.size() || digits == 0) return std::nullopt;
+  if (whole == kMaxScriptSeconds && fraction > 0) return std::nullopt;
   return whole * kTimePerSecond +
          static_cast<Time>((fraction * kTimePerSecond * 2 + scale) / (scale * 2));
 }
@@ -92,17 +104,35 @@ std::string formatSeconds(Time t, int decimals) {
   return buf;
 }
 
+namespace {
+
+// "S" of `wait S` and `hold KEY S`, or the message why it is none.
+std::variant<Time, std::string> secondsOf(std::string_view command, std::string_view word) {
+  if (auto seconds = parseSeconds(word)) return *seconds;
+  bool plain = !word.empty();
+  for (char c : word) plain = plain && ((c >= '0' && c <= '9') || c == '.');
+  if (plain && word.find('.') == word.rfind('.') && word != ".")
+    return std::string(command) + ": " + quoted(word) + " is more than " + kSecondsLimit +
+           " seconds";
+  return std::string(command) + ": " + quoted(word) +
+         " is not a number of seconds (digits with an optional decimal point)";
+}
+
+}  // namespace
+
 std::variant<Script, ScriptError> parseScript(std::string_view text) {
   Script script;
   Time at = 0;
   bool waited = false;
   int lineNumber = 0;
+  // A byte-order mark, as some editors write at the start of a UTF-8 file.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   while (!text.empty()) {
     ++lineNumber;
     std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
     auto words = splitWords(line);
     if (words.empty() || words[0].front() == '#') continue;
@@ -112,11 +142,13 @@ std::variant<Script, ScriptError> parseScript(std::string_view text) {
 
     if (command == "wait") {
       if (args != 1) return error("wait needs one number of seconds");
-      auto seconds = parseSeconds(words[1]);
-      if (!seconds) return error("wait: " + quoted(words[1]) + " is not a number of seconds");
-      at += *seconds;
+      auto seconds = secondsOf("wait", words[1]);
+      if (auto* message = std::get_if<std::string>(&seconds)) return error(*message);
+      at += std::get<Time>(seconds);
       waited = true;
-      if (at > kMaxScriptSeconds * kTimePerSecond) return error("wait: the script is too long");
+      if (at > kMaxScriptSeconds * kTimePerSecond)
+        return error("wait: the script is too long (its waits add up to more than " +
+                     kSecondsLimit + " seconds)");
     } else if (command == "key") {
       if (args == 0) return error("key needs at least one key name");
       Event e{Event::Kind::Keys, at, {}, {}, lineNumber};
@@ -125,6 +157,15 @@ std::variant<Script, ScriptError> parseScript(std::string_view text) {
         if (!key) return error("key: unknown key name " + quoted(words[i]));
         e.keys.push_back(*key);
       }
+      script.events.push_back(std::move(e));
+    } else if (command == "hold") {
+      if (args != 2) return error("hold needs one key name and a number of seconds");
+      auto key = keyFromName(words[1]);
+      if (!key) return error("hold: unknown key name " + quoted(words[1]));
+      auto seconds = secondsOf("hold", words[2]);
+      if (auto* message = std::get_if<std::string>(&seconds)) return error(*message);
+      Event e{Event::Kind::Hold, at, {*key}, {}, lineNumber};
+      e.holdFor = std::get<Time>(seconds);
       script.events.push_back(std::move(e));
     } else if (command == "type") {
       // The text is everything after the one blank that follows the command word, blanks and
@@ -138,8 +179,7 @@ std::variant<Script, ScriptError> parseScript(std::string_view text) {
         std::size_t n = decodeUtf8(rest, c);
         if (n == 0) return error("type: the text is not valid UTF-8");
         auto key = keyFromCharacter(c);
-        if (!key)
-          return error("type: " + quoted(rest.substr(0, n)) + " is not a code page 437 character");
+        if (!key) return error("type: " + untypable(rest.substr(0, n), c));
         e.keys.push_back(*key);
         rest.remove_prefix(n);
       }
@@ -148,7 +188,7 @@ std::variant<Script, ScriptError> parseScript(std::string_view text) {
                command == "final") {
       if (args != 1) return error(std::string(command) + " needs one file name");
       if (command == "final") {
-        script.finalShots.emplace_back(words[1]);
+        script.finalShots.push_back(Script::FinalShot{std::string(words[1]), lineNumber});
       } else {
         Event::Kind kind = command == "shot"    ? Event::Kind::Shot
                            : command == "audio" ? Event::Kind::Audio
@@ -162,6 +202,55 @@ std::variant<Script, ScriptError> parseScript(std::string_view text) {
   }
   script.events.push_back(Event{Event::Kind::End, at, {}, {}, lineNumber});
   return script;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where writing to `path` would land: symbolic links followed, also a last one that leads to a
+// file not there yet, and the rest made absolute.
+fs::path landingPlace(const fs::path& path) {
+  std::error_code ec;
+  fs::path p = fs::absolute(path, ec);
+  for (int links = 0; links < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++links) {
+    const fs::path target = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  const fs::path canonical = fs::weakly_canonical(p, ec);
+  return ec ? p.lexically_normal() : canonical;
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+  if (landingPlace(a) == landingPlace(b)) return true;
+  // Hard links and bind mounts: the same device and inode under another name.
+  std::error_code ec;
+  return fs::equivalent(a, b, ec) && !ec;
+}
+
+}  // namespace
+
+std::optional<ScriptError> outputOverSettingsFile(const Script& script,
+                                                  const std::string& settingsFile) {
+  auto refuse = [&](const std::string& command, const std::string& file,
+                    int line) -> std::optional<ScriptError> {
+    if (!sameFile(file, settingsFile)) return std::nullopt;
+    return ScriptError{line, command + ": " + quoted(std::string_view(file)) +
+                                 " is the settings file " + settingsFile +
+                                 "; an output must not overwrite it"};
+  };
+  for (const Event& e : script.events) {
+    const char* command = e.kind == Event::Kind::Shot    ? "shot"
+                          : e.kind == Event::Kind::Audio ? "audio"
+                          : e.kind == Event::Kind::Tones ? "tones"
+                                                         : nullptr;
+    if (command == nullptr) continue;
+    if (auto error = refuse(command, e.file, e.line)) return error;
+  }
+  for (const Script::FinalShot& shot : script.finalShots)
+    if (auto error = refuse("final", shot.file, shot.line)) return error;
+  return std::nullopt;
 }
 
 }  // namespace tonalvia::replay
