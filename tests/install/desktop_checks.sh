@@ -2,43 +2,10 @@
 # Checks of what a desktop user meets besides the window, one check a call:
 #
 #   desktop_checks.sh launcher_first_start|launcher_full_disk|options|lint|guide
-#
-# ctest passes the folders and tools in the environment (tests/install/CMakeLists.txt). A check
-# whose tool is not on the machine exits 77, which ctest reports as skipped.
 set -euo pipefail
 
-check="$1"
-src="${TONALVIA_SOURCE_DIR:?}"
-bin="${TONALVIA_BINARY_DIR:?}"
-cmake="${CMAKE_COMMAND:-cmake}"
-cpack="${CPACK_COMMAND:-cpack}"
-window="${TONALVIA_WINDOW:-ON}"
-
-tmp="$(mktemp -d "${TMPDIR:-/tmp}/tonalvia-desktop.XXXXXX")"
-mounted=""
-cleanup() {
-  [ -z "$mounted" ] || umount "$mounted" 2>/dev/null || true
-  rm -rf -- "$tmp"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-skip() {
-  # Where the tools are meant to be there (scripts/ci_extra_install.sh), a skip is a failure.
-  [ -z "${TONALVIA_REQUIRE_TOOLS:-}" ] || fail "$*"
-  echo "skipped: $*"
-  exit 77
-}
-need() {
-  for tool in "$@"; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
-}
-install_into() {
-  "$cmake" --install "$bin" --prefix "$1" >"$tmp/install.log" 2>&1 ||
-    fail "cmake --install failed: $(cat "$tmp/install.log")"
-}
+# shellcheck source=check_support.sh
+. "$(dirname "$0")/check_support.sh"
 
 # An installation whose program is a stand-in that tells where and how it was started.
 install_with_stand_in() {
