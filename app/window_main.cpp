@@ -14,16 +14,16 @@ namespace {
 
 using namespace tonalvia;
 
-// Read before anything opens, so that --help and --version need no display and no settings
-// file. The window's own options are rows of a table given to `usage.options`.
+// The window's options are rows of a table given as `.options`; a value that the table cannot
+// judge is refused with cli::usageError(kUsage, ...).
+constexpr cli::Usage kUsage{
+    .program = "tonalvia",
+    .summary = "The Tonalvia hearing test in a window, run in the folder that holds Tonalvia.dat.",
+};
+
+// Read before anything opens, so that --help and --version need no display and no settings file.
 std::variant<cli::CommandLine, int> readCommandLine(int argc, char** argv) {
-  static constexpr cli::Usage usage{
-      .program = "tonalvia",
-      .summary =
-          "The Tonalvia hearing test in a window, run in the folder that holds "
-          "Tonalvia.dat.",
-  };
-  return cli::parse(usage, {argv + 1, argv + argc}, std::cout, std::cerr);
+  return cli::parse(kUsage, {argv + 1, argv + argc}, std::cout, std::cerr);
 }
 
 }  // namespace
