@@ -6,7 +6,6 @@
 // settings file comes out as the replay tool writes it.
 #include <gtest/gtest.h>
 
-
 #include "reliability/reliability_support.h"
 #include "support/window_harness.h"
 
