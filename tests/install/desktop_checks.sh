@@ -95,14 +95,14 @@ case "$check" in
     [ "$status" = 1 ] && [ ! -e "$report" ] || fail "without HOME: status $status"
     grep -q 'tonalvia-launch: neither XDG_DATA_HOME nor HOME is set' "$tmp/err" ||
       fail "no message on standard error: $(cat "$tmp/err")"
-    grep -q '^notify-send|.*|Tonalvia|Tonalvia kann nicht starten: neither XDG_DATA_HOME nor HOME is set|$' \
+    grep -q '^notify-send|.*|Tonalvia|Tonalvia kann nicht starten: Weder XDG_DATA_HOME noch HOME ist gesetzt.|$' \
       "$tmp/said" || fail "no notification: $(cat "$tmp/said" 2>/dev/null)"
     # ...or, where no notification can be sent, in a message box.
     rm -f "$tmp/said"
     stub notify-send 1
     stub xmessage 0
     launch DISPLAY=:99 "$prefix/bin/tonalvia-launch" 2>/dev/null && fail "started without HOME"
-    grep -q '^xmessage|.*|Tonalvia kann nicht starten: neither' "$tmp/said" ||
+    grep -q '^xmessage|.*|Tonalvia kann nicht starten: Weder' "$tmp/said" ||
       fail "no message box: $(cat "$tmp/said")"
     # Without a display, or from a terminal, standard error alone.
     rm -f "$tmp/said"
@@ -122,12 +122,17 @@ case "$check" in
     mounted="$disk"
     mkdir "$disk/data"
     cat /dev/zero >"$disk/filler" 2>/dev/null || true
+    # Started from the desktop menu: the message on standard error and as a notification.
+    stubs="$tmp/stubs"
+    stub notify-send 0
     status=0
-    launch HOME="$tmp" XDG_DATA_HOME="$disk/data" "$prefix/bin/tonalvia-launch" \
+    launch HOME="$tmp" XDG_DATA_HOME="$disk/data" DISPLAY=:99 "$prefix/bin/tonalvia-launch" \
       2>"$tmp/err" || status=$?
     [ "$status" = 1 ] || fail "on a full disk the launcher ended with $status"
     grep -q 'cannot copy the settings file Tonalvia.dat' "$tmp/err" ||
       fail "no message: $(cat "$tmp/err")"
+    grep -q 'Tonalvia kann nicht starten: .*Ist der Datenträger voll?|$' "$tmp/said" ||
+      fail "no notification: $(cat "$tmp/said" 2>/dev/null)"
     [ ! -e "$report" ] || fail "the program was started without its settings file"
     # Nothing half-written, under its own name or a temporary one.
     left="$(ls -A "$disk/data/tonalvia")"
