@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks of what a desktop user meets besides the window, one check a call:
 #
-#   desktop_checks.sh launcher_first_start|launcher_full_disk|options|lint|guide
+#   desktop_checks.sh launcher_first_start|launcher_full_disk|options|lint|guide|diagnostics
 set -euo pipefail
 
 # shellcheck source=check_support.sh
@@ -39,6 +39,45 @@ messages=(
   'Sie haben eine Frequenz von 3000 Hertz nicht erfasst.'
   'Die von Ihnen wahrgenommenen Töne liegen'
   'Ursache: Grundgesamtheitsabweichung'
+)
+# The window's and the replay tool's own messages (on standard error), as far as they are fixed
+# text, each with the source file that prints it and the manual page that explains it.
+tool_messages=(
+  'src/host/sdl/window_host.cpp|cannot open a window: |tonalvia.1'
+  'src/host/sdl/window_host.cpp|cannot draw in the window: |tonalvia.1'
+  'src/host/sdl/window_host.cpp|no audio device, running silently|tonalvia.1'
+  'src/host/sdl/window_host.cpp|screen saved as |tonalvia.1'
+  'src/host/sdl/screenshot.cpp|cannot read the local time|tonalvia.1'
+  'src/host/replay/png_file.cpp|out of memory writing |tonalvia.1'
+  'src/host/replay/png_file.cpp|cannot write |tonalvia-replay.1'
+  'src/host/replay/replay_host.cpp|cannot write a tone log|tonalvia-replay.1'
+  'app/replay_main.cpp|cannot read |tonalvia-replay.1'
+  'app/replay_main.cpp|internal error: |tonalvia-replay.1'
+  'src/host/replay/script.cpp|wait needs one number of seconds|tonalvia-replay.1'
+  'src/host/replay/script.cpp| is not a number of seconds|tonalvia-replay.1'
+  'src/host/replay/script.cpp|wait: the script is too long|tonalvia-replay.1'
+  'src/host/replay/script.cpp|key needs at least one key name|tonalvia-replay.1'
+  'src/host/replay/script.cpp|key: unknown key name |tonalvia-replay.1'
+  'src/host/replay/script.cpp|type needs a text|tonalvia-replay.1'
+  'src/host/replay/script.cpp|type: the text is not valid UTF-8|tonalvia-replay.1'
+  'src/host/replay/script.cpp| is not a code page 437 character|tonalvia-replay.1'
+  'src/host/replay/script.cpp| needs one file name|tonalvia-replay.1'
+  'src/host/replay/script.cpp|unknown command |tonalvia-replay.1'
+  'src/command_line/command_line.cpp|unknown option |tonalvia.1'
+  'src/command_line/command_line.cpp|unknown option |tonalvia-replay.1'
+  'src/command_line/command_line.cpp|unexpected argument |tonalvia.1'
+  'src/command_line/command_line.cpp|unexpected argument |tonalvia-replay.1'
+  "src/command_line/command_line.cpp|' needs a value|tonalvia.1"
+  "src/command_line/command_line.cpp|' takes no value|tonalvia.1"
+  'packaging/tonalvia-launch.in|neither XDG_DATA_HOME nor HOME is set|tonalvia-launch.1'
+  'packaging/tonalvia-launch.in|cannot make the folder |tonalvia-launch.1'
+  'packaging/tonalvia-launch.in|cannot copy the settings file Tonalvia.dat into |tonalvia-launch.1'
+  'packaging/tonalvia-launch.in|cannot copy Tonalvia.txt into |tonalvia-launch.1'
+  'packaging/tonalvia-launch.in| is missing|tonalvia-launch.1'
+  'packaging/tonalvia-launch.in|Weder XDG_DATA_HOME noch HOME ist gesetzt.|tonalvia-launch.1'
+  'packaging/tonalvia-launch.in|Der Ordner |tonalvia-launch.1'
+  'packaging/tonalvia-launch.in|Die Einstellungsdatei Tonalvia.dat lässt sich nicht nach |tonalvia-launch.1'
+  'packaging/tonalvia-launch.in|Das Programm |tonalvia-launch.1'
 )
 
 case "$check" in
@@ -211,6 +250,22 @@ $(grep -v 'root privileges' "$tmp/lintian")"
     # The guide and its promised contents: safe level, each ear, the divisor, the short tones.
     for topic in 'leise' 'Kopfhörer' '--ear left' 'Strg+L' '1193182' '1/32 Tick' 'cp '; do
       grep -qF -- "$topic" "$guide" || fail "Tonalvia.txt says nothing of \"$topic\""
+    done
+    ;;
+
+  diagnostics)
+    need man
+    # Each message the programs print is still printed, and its manual page's DIAGNOSTICS say
+    # what it means.
+    for entry in "${tool_messages[@]}"; do
+      IFS='|' read -r file message page <<<"$entry"
+      grep -qF -- "$message" "$src/$file" || fail "$file no longer prints \"$message\""
+      LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$src/man/$page" 2>/dev/null |
+        sed -n '/^DIAGNOSTICS/,/^[A-Z]/p' | sed 's/\xe2\x80\x90/-/g; s/\xe2\x88\x92/-/g' \
+        >"$tmp/diagnostics"
+      grep -qF -- "${message//\'/\'}" "$tmp/diagnostics" ||
+        grep -qF -- "$(sed "s/'/’/g" <<<"$message")" "$tmp/diagnostics" ||
+        fail "the DIAGNOSTICS of $page do not name \"$message\""
     done
     ;;
 
