@@ -233,7 +233,7 @@ $(grep -v 'root privileges' "$tmp/lintian")"
     need iconv man
     guide="$src/data/Tonalvia.txt"
     iconv -f UTF-8 -t UTF-8 "$guide" >/dev/null || fail "Tonalvia.txt is not UTF-8"
-    awk 'length > 78 { exit 1 }' "$guide" || fail "Tonalvia.txt has lines over 78 characters"
+    [ "$(LC_ALL=C.UTF-8 wc -L <"$guide")" -le 78 ] || fail "Tonalvia.txt has lines over 78 characters"
     page="$tmp/page"
     LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$src/man/tonalvia.1" >"$page" 2>/dev/null
     for message in "${messages[@]}"; do
