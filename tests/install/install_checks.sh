@@ -139,7 +139,8 @@ EOF
     for page in "${pages[@]}"; do
       out="$(groff -man -ww -z "$src/man/$page" 2>&1)" || fail "groff on $page: $out"
       [ -z "$out" ] || fail "groff warns on $page: $out"
-      for section in NAME SYNOPSIS DESCRIPTION OPTIONS 'EXIT STATUS' DIAGNOSTICS FILES 'SEE ALSO'; do
+      for section in NAME SYNOPSIS DESCRIPTION OPTIONS 'EXIT STATUS' DIAGNOSTICS FILES \
+        'SEE ALSO'; do
         grep -q "^\.SH \"\?$section\"\?\$" "$src/man/$page" || fail "$page has no $section"
       done
     done
