@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iostream>
 #include <new>
 #include <string>
 #include <variant>
 
+#include "command_line/command_line.h"
 #include "core/settings_file.h"
 #include "host/replay/replay_host.h"
 #include "host/replay/script.h"
@@ -78,14 +80,21 @@ int run(const char* scriptPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: tonalvia-replay SCRIPT\n");
-    return 2;
-  }
+  using namespace tonalvia;
+  static constexpr cli::Usage usage{
+      .program = "tonalvia-replay",
+      .operands = "SCRIPT",
+      .minOperands = 1,
+      .maxOperands = 1,
+      .summary = "Runs Tonalvia on a virtual PC driven by SCRIPT, in the current folder.",
+  };
+  const auto line = cli::parse(usage, {argv + 1, argv + argc}, std::cout, std::cerr);
+  if (const int* status = std::get_if<int>(&line)) return *status;
+  const std::string& scriptFile = std::get<cli::CommandLine>(line).operands.front();
   // A fault, in the program or in the tool, gets one line and the tool's own status; a fault in
   // the program has ended the run with its outputs complete first (ReplayHost::internalError).
   try {
-    return run(argv[1]);
+    return run(scriptFile.c_str());
   } catch (const std::bad_alloc&) {
     // Reading a script, parsing it, or the run itself: no memory left for what it asks.
     std::fputs("tonalvia-replay: out of memory\n", stderr);

@@ -1,13 +1,35 @@
 // tonalvia: the program in a window.
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string>
+#include <variant>
 
+#include "command_line/command_line.h"
 #include "host/sdl/window_host.h"
 #include "program/run_program.h"
 
-int main(int, char**) {
-  using namespace tonalvia;
+namespace {
+
+using namespace tonalvia;
+
+// The window's options are rows of a table given as `.options`; a value that the table cannot
+// judge is refused with cli::usageError(kUsage, ...).
+constexpr cli::Usage kUsage{
+    .program = "tonalvia",
+    .summary = "The Tonalvia hearing test in a window, run in the folder that holds Tonalvia.dat.",
+};
+
+// Read before anything opens, so that --help and --version need no display and no settings file.
+std::variant<cli::CommandLine, int> readCommandLine(int argc, char** argv) {
+  return cli::parse(kUsage, {argv + 1, argv + argc}, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto line = readCommandLine(argc, argv);
+  if (const int* status = std::get_if<int>(&line)) return *status;
   try {
     sdl::WindowHost host;
     std::string error;

@@ -6,8 +6,6 @@
 // settings file comes out as the replay tool writes it.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "reliability/reliability_support.h"
 #include "support/window_harness.h"
 
@@ -39,10 +37,11 @@ const Step kSections[] = {
     {{"type", "9"}, "key 9", 1},
 };
 
-// The replay tool's run of the same keys: pictures of the instruction screen (shot "start"), of
+// The replay tool's run of the same keys: pictures of the main menu (shot "menu"), of the
+// instruction screen (shot "start"), of
 // the missed-tone screen (shot "missed", at `missedAt` seconds after ENTER) and after each step.
 std::string replayScript(double missedAt) {
-  std::string s = "wait 4.5\nkey 1\nwait 0.5\nshot start.png\nkey ENTER\nwait " +
+  std::string s = "wait 4.5\nshot menu.png\nkey 1\nwait 0.5\nshot start.png\nkey ENTER\nwait " +
                   std::to_string(missedAt) + "\nshot missed.png\n";
   int n = 0;
   for (const Step& step : kSections)
@@ -94,8 +93,8 @@ TEST_P(NoAudioDevice, SameTimingAndEverySectionWorks) {
   writeFile(dir / "Tonalvia.dat", settings);
   std::string error;
   ASSERT_TRUE(x.launch({std::string("SDL_AUDIODRIVER=") + GetParam()}, error)) << error;
+  ASSERT_TRUE(x.waitFor(readShot(reference / "menu.png"), 60s)) << x.programLog();
   ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", "%w"}));
-  std::this_thread::sleep_for(4500ms);
   ASSERT_TRUE(x.xdotool({"type", "--window", "%w", "1"}));
   ASSERT_TRUE(x.waitFor(readShot(reference / "start.png"), 60s)) << x.programLog();
 
