@@ -4,6 +4,7 @@
 
 #include "console/cp437.h"
 #include "core/menu_cursor.h"
+#include "core/relief.h"
 #include "core/text_lines.h"
 
 namespace tonalvia {
@@ -92,27 +93,26 @@ void missedToneScreen(Program& p) {
          });
 }
 
+void drawTestFrame(Console& pc, Number innerBottomFromX, Number innerRightToY) {
+  drawRelief(pc, 80, 30, 551, 284, kRaised);
+  pc.drawLine(81, 31, 549, 31, 15);
+  pc.drawLine(81, 31, 81, 281, 15);
+  pc.drawLine(innerBottomFromX, 283, 550, 283, 8);
+  pc.drawLine(550, 283, 550, innerRightToY, 8);
+}
+
 void drawResultFrame(Program& p) {
-  struct Line {
-    Number x1, y1, x2, y2;
-    Number colour;
-  };
-  const Number edge = p.boxEdgeColour;
-  // The outer frame repeats the instruction screen's, except that its first lines run one pixel
-  // further; the key squares enclose the cells of "1" (row 22) and "9" (row 24) in column 33.
-  const Line lines[] = {
-      {80, 30, 551, 30, 15},      {80, 30, 80, 284, 15},      {81, 283, 550, 283, 8},
-      {550, 283, 550, 31, 8},     {81, 31, 549, 31, 15},      {81, 31, 81, 281, 15},
-      {80, 284, 551, 284, 8},     {551, 284, 551, 30, 8},     {120, 185, 505, 185, 15},
-      {120, 185, 120, 245, 15},   {120, 245, 505, 245, 8},    {505, 245, 505, 185, 8},
-      {240, 330, 370, 330, 15},   {240, 330, 240, 355, 15},   {240, 355, 370, 355, 8},
-      {370, 355, 370, 330, 8},    {240, 362, 370, 362, 15},   {240, 362, 240, 387, 15},
-      {240, 387, 370, 387, 8},    {370, 387, 370, 362, 8},    {250, 334, 268, 334, edge},
-      {250, 334, 250, 351, edge}, {250, 351, 268, 351, 8},    {268, 351, 268, 334, 8},
-      {250, 366, 268, 366, edge}, {250, 366, 250, 383, edge}, {250, 383, 268, 383, 8},
-      {268, 383, 268, 366, 8},
-  };
-  for (const Line& l : lines) p.pc.drawLine(l.x1, l.y1, l.x2, l.y2, l.colour);
+  Console& pc = p.pc;
+  // The frame differs from the instruction screen's in two corner pixels, (80, 283) and
+  // (550, 30), which stay white here. The key squares enclose the cells of "1" (row 22) and "9"
+  // (row 24) in column 33.
+  drawTestFrame(pc, 81, 31);
+  drawRelief(pc, 120, 185, 505, 245, kRaised);  // the result box
+  drawRelief(pc, 240, 330, 370, 355, kRaised);  // the two buttons
+  drawRelief(pc, 240, 362, 370, 387, kRaised);
+  const Edges keySquare{p.boxEdgeColour, 8};
+  drawRelief(pc, 250, 334, 268, 351, keySquare);
+  drawRelief(pc, 250, 366, 268, 383, keySquare);
 }
 
 ResultChoice resultMenu(Program& p) {

@@ -30,10 +30,7 @@ void infoScreen(Program& p) {
   // The frame, then the key bar's edges a third time, last of all: on top of everything else the
   // screen drew.
   drawDialogFrame(p);
-  pc.drawLine(170, 410, 470, 410, 15);
-  pc.drawLine(170, 410, 170, 435, 15);
-  pc.drawLine(170, 435, 470, 435, 8);
-  pc.drawLine(470, 435, 470, 410, 8);
+  drawDialogInputBar(pc);
   pc.locate(27, 32);
   // Only ENTER matters here; whatever was typed before it is echoed and dropped.
   pc.inputNumber("zurück (ENTER)"_cp);
