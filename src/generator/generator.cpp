@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "core/big_text.h"
 #include "core/sections.h"
 #include "generator/displays.h"
 
@@ -43,15 +44,6 @@ constexpr int kUp = 72;
 constexpr int kDown = 80;
 constexpr int kRight = 77;
 constexpr int kLeft = 75;
-
-// Each glyph string sets its own colours and leaves the pen at the start of the next character.
-void drawGlyphs(Program& p, std::string_view text) {
-  for (char c : text) {
-    const auto glyph = p.glyphTable.find(static_cast<unsigned char>(c));
-    if (glyph == p.glyphTable.end()) continue;
-    for (const std::string& commands : glyph->second) p.pc.draw(commands);
-  }
-}
 
 bool isExtendedKey(const std::string& key, int scan) {
   return key.size() == 2 && key[0] == '\0' && static_cast<unsigned char>(key[1]) == scan;
