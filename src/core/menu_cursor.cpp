@@ -55,4 +55,9 @@ std::string pollMenuCursor(Program& p) {
   return key;
 }
 
+bool picksMenuItem(std::string_view key, Number cursorY, char digit, Number enterY) {
+  if (key == "\r") return cursorY == enterY;
+  return key.size() == 1 && key[0] == digit;
+}
+
 }  // namespace tonalvia

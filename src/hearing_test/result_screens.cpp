@@ -1,7 +1,5 @@
 #include "hearing_test/result_screens.h"
 
-#include <string>
-
 #include "console/cp437.h"
 #include "core/menu_cursor.h"
 #include "core/relief.h"
@@ -11,11 +9,17 @@ namespace tonalvia {
 
 namespace {
 
-constexpr char kEnter = 13;
 // The cursor rows of the two buttons: the image covers rows 331-353 of "1  neuer Test" and
 // 363-385 of "9  Hauptmenü", both on the main menu's 16-pixel lattice.
-constexpr Number kNewTestRow = 331;
-constexpr Number kMainMenuRow = 363;
+struct ResultItem {
+  char digit;
+  Number enterY;
+  ResultChoice choice;
+};
+constexpr ResultItem kResultItems[] = {
+    {'1', 331, ResultChoice::NewTest},
+    {'9', 363, ResultChoice::MainMenu},
+};
 
 }  // namespace
 
@@ -129,18 +133,7 @@ ResultChoice resultMenu(Program& p) {
   // The key that ended the fifth pass (the instructions ask for ENTER) is still waiting here; read
   // as a choice it could leave the result before the user has seen it.
   discardPendingKeys(pc);
-  for (;;) {
-    const std::string key = pollMenuCursor(p);
-    if (key.size() == 1 && key[0] == kEnter) {
-      // Only the row counts; cursorX is not examined.
-      if (p.cursorY == kMainMenuRow) return ResultChoice::MainMenu;
-      if (p.cursorY == kNewTestRow) return ResultChoice::NewTest;
-    } else if (key == "1") {
-      return ResultChoice::NewTest;
-    } else if (key == "9") {
-      return ResultChoice::MainMenu;
-    }
-  }
+  return readMenuChoice(p, kResultItems).choice;
 }
 
 }  // namespace tonalvia
