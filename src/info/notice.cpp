@@ -45,31 +45,29 @@ void showNoticePage(Program& p) {
   pc.draw(noticeFrame);
 
   const Number text = p.settings.textColour;
-  printTextLines(
-      p,
-      {
-          {8, 7, kYellow, "Nach einer Untersuchung der Universität Göttingen haben 16,7% der"_cp},
-          {9, 7, kYellow, "15-24 jährigen Menschen eine Hörstörung. Der Anteil der Hörgeschä-"_cp},
-          {10, 7, kYellow,
-           "digten in der Altersgruppe von 25-44 Jahren beträgt aber nur 13.3% "_cp},
-          {11, 7, kYellow, "(45-64 Jahre: 53.3%, 65-75 Jahre: 84.2%)"_cp},
-          {13, 7, text, "Dieser Umstand ist mutmaßlich auf neuzeitliche Lebensgewohnheiten"_cp},
-          {14, 7, text, "zurückzuführen. Unabhänig davon läßt die Empfänglichkeit des mensch-"_cp},
-          {15, 7, text, "lichen Hörvermögens für hohe Töne mit zunehmendem Lebensalter stark"_cp},
-          {16, 7, text, "nach. (von ca. 20000 Hz bei einem Säugling bis ca. 5000 Hz bei"_cp},
-          {17, 7, text, "Menschen im letzten Lebensdrittel). Dieses Hörvermögen für hohe Freq-"_cp},
-          {18, 7, text, "quenzen - welche bei diesem Test ermittelt wird - ist also altersab-"_cp},
-          {19, 7, text, "hängig, kann aber auch auf eine Hörstörung hinweisen, wenn die ermit-"_cp},
-          {20, 7, text, "telten Werte stark von der Altersnorm abweichen."_cp},
-          {22, 7, text, "Das nun folgende Diagramm versucht dazu eine grobe Orientierung zu"_cp},
-          {23, 7, text, "geben. Das Benennen genauer Zahlen verbietet sich aufgrund der Viel-"_cp},
-          {24, 7, text, "zahl der Einflüße, welche das Leben jedes Menschen individuell prä-"_cp},
-          {25, 7, text,
-           "gen. Das Diagramm soll dazu dienen, Ihr Testergebnis grob einzuordnen."_cp},
-          {26, 7, text, "Verläßlichere Aussagen erhält man insbesondere dadurch, daß man ver-"_cp},
-          {27, 7, text, "schiedene Personen diesen Test passieren läßt und die Zahlen unter"_cp},
-          {28, 7, text, "Berücksichtigung des Alters miteinander vergleicht."_cp},
-      });
+  // clang-format off
+  printTextLines(p, {
+      {8, 7, kYellow, "Nach einer Untersuchung der Universität Göttingen haben 16,7% der"_cp},
+      {9, 7, kYellow, "15-24 jährigen Menschen eine Hörstörung. Der Anteil der Hörgeschä-"_cp},
+      {10, 7, kYellow, "digten in der Altersgruppe von 25-44 Jahren beträgt aber nur 13.3% "_cp},
+      {11, 7, kYellow, "(45-64 Jahre: 53.3%, 65-75 Jahre: 84.2%)"_cp},
+      {13, 7, text, "Dieser Umstand ist mutmaßlich auf neuzeitliche Lebensgewohnheiten"_cp},
+      {14, 7, text, "zurückzuführen. Unabhänig davon läßt die Empfänglichkeit des mensch-"_cp},
+      {15, 7, text, "lichen Hörvermögens für hohe Töne mit zunehmendem Lebensalter stark"_cp},
+      {16, 7, text, "nach. (von ca. 20000 Hz bei einem Säugling bis ca. 5000 Hz bei"_cp},
+      {17, 7, text, "Menschen im letzten Lebensdrittel). Dieses Hörvermögen für hohe Freq-"_cp},
+      {18, 7, text, "quenzen - welche bei diesem Test ermittelt wird - ist also altersab-"_cp},
+      {19, 7, text, "hängig, kann aber auch auf eine Hörstörung hinweisen, wenn die ermit-"_cp},
+      {20, 7, text, "telten Werte stark von der Altersnorm abweichen."_cp},
+      {22, 7, text, "Das nun folgende Diagramm versucht dazu eine grobe Orientierung zu"_cp},
+      {23, 7, text, "geben. Das Benennen genauer Zahlen verbietet sich aufgrund der Viel-"_cp},
+      {24, 7, text, "zahl der Einflüße, welche das Leben jedes Menschen individuell prä-"_cp},
+      {25, 7, text, "gen. Das Diagramm soll dazu dienen, Ihr Testergebnis grob einzuordnen."_cp},
+      {26, 7, text, "Verläßlichere Aussagen erhält man insbesondere dadurch, daß man ver-"_cp},
+      {27, 7, text, "schiedene Personen diesen Test passieren läßt und die Zahlen unter"_cp},
+      {28, 7, text, "Berücksichtigung des Alters miteinander vergleicht."_cp},
+  });
+  // clang-format on
 }
 
 // A polyline in world coordinates, built point by point: each new point is joined to the one
@@ -106,28 +104,25 @@ void showAgeDiagramPage(Program& p) {
   Console& pc = p.pc;
   pc.clearScreen();
   const Number text = p.settings.textColour;
-  printTextLines(
-      p, {
-             {27, 7, text, "    HZ"_cp},
-             {25, 7, text, "   2000"_cp},
-             {23, 7, text, "   4000"_cp},
-             {21, 7, text, "   6000"_cp},
-             {19, 7, text, "   8000"_cp},
-             {17, 6, text, "   10000"_cp},
-             {15, 6, text, "   12000"_cp},
-             {13, 6, text, "   14000"_cp},
-             {11, 6, text, "   16000"_cp},
-             {9, 6, text, "   18000"_cp},
-             {7, 6, text, "   20000"_cp},
-             {28, 1, text,
-              "               ALTER  10    20    30    40    50    60    70    80    90"_cp},
-             {3, 1, text,
-              "    Dieses Diagramm verweist exemplarisch auf die abnehmende menschliche Hör-"_cp},
-             {4, 1, text,
-              "     fähigkeit bei hohen Tonfrequenzen mit zunehmendem Lebensalter. Somit"_cp},
-             {5, 1, text,
-              "       können Sie grob einordnen, ob Ihre Ergebnisse alterstypisch sind."_cp},
-         });
+  // clang-format off
+  printTextLines(p, {
+      {27, 7, text, "    HZ"_cp},
+      {25, 7, text, "   2000"_cp},
+      {23, 7, text, "   4000"_cp},
+      {21, 7, text, "   6000"_cp},
+      {19, 7, text, "   8000"_cp},
+      {17, 6, text, "   10000"_cp},
+      {15, 6, text, "   12000"_cp},
+      {13, 6, text, "   14000"_cp},
+      {11, 6, text, "   16000"_cp},
+      {9, 6, text, "   18000"_cp},
+      {7, 6, text, "   20000"_cp},
+      {28, 1, text, "               ALTER  10    20    30    40    50    60    70    80    90"_cp},
+      {3, 1, text, "    Dieses Diagramm verweist exemplarisch auf die abnehmende menschliche Hör-"_cp},
+      {4, 1, text, "     fähigkeit bei hohen Tonfrequenzen mit zunehmendem Lebensalter. Somit"_cp},
+      {5, 1, text, "       können Sie grob einordnen, ob Ihre Ergebnisse alterstypisch sind."_cp},
+  });
+  // clang-format on
 
   pc.fillBox(135, 103, 567, 421, 14);
   // After the text: printed cells are painted whole, so the frame must come later to stay intact.

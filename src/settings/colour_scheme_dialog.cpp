@@ -46,17 +46,18 @@ void drawColourSchemeDialog(Program& p) {
   const Settings& s = p.settings;
   const Number accent = s.accentColour, text = s.textColour;
   startScreenAtRow5(p, 18);
-  printTextLines(
-      p, {
-             {5, 1, accent, "                 Diese Einstellung bewirkt nicht das Umschalten"_cp},
-             {6, 1, accent, "                 zwischen einer s/w- und einer Farbdarstellung"_cp},
-             {9, 1, text, "               Die Farben werden vielmehr bei der Wahl MONOCHROM"_cp},
-             {10, 1, text, "               so geändert, daß sie auf einem s/w - Bildschirm"_cp},
-             {11, 1, text, "               besser lesbar sind."_cp},
-             {12, 1, text, " "_cp},
-             {14, 1, text, "                              1   Monochrom"_cp},
-             {16, 1, text, "                              2   Farbe"_cp},
-         });
+  // clang-format off
+  printTextLines(p, {
+      {5, 1, accent, "                 Diese Einstellung bewirkt nicht das Umschalten"_cp},
+      {6, 1, accent, "                 zwischen einer s/w- und einer Farbdarstellung"_cp},
+      {9, 1, text, "               Die Farben werden vielmehr bei der Wahl MONOCHROM"_cp},
+      {10, 1, text, "               so geändert, daß sie auf einem s/w - Bildschirm"_cp},
+      {11, 1, text, "               besser lesbar sind."_cp},
+      {12, 1, text, " "_cp},
+      {14, 1, text, "                              1   Monochrom"_cp},
+      {16, 1, text, "                              2   Farbe"_cp},
+  });
+  // clang-format on
   const std::string_view name = schemeName(s);
   p.pc.setColor(s.accentColour);
   p.pc.locate(22, 1);

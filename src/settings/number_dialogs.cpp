@@ -46,17 +46,18 @@ void runNumberDialog(Program& p, const NumberDialog& d) {
 void sensitivityDialog(Program& p) {
   const Number accent = p.settings.accentColour, text = p.settings.textColour;
   startScreenAtRow5(p, 16);
-  printTextLines(
-      p, {
-             {5, 1, accent, "              Diese Einstellung befindet über die Empfindlichkeit"_cp},
-             {6, 1, accent, "              der maximalen Grundgesamtheitsabweichung im HÖRTEST"_cp},
-             {10, 1, text, "               D.h., eine große Zahl erlaubt auch bei sehr unter-"_cp},
-             {11, 1, text, "               schiedlichen Eingaben die Anzeige des Ergebnisses."_cp},
-             {13, 1, text, "               Eine kleinere Zahl ist anspruchsvoller, und weist"_cp},
-             {14, 1, text, "               nur dann ein Ergebnis aus, wenn die wahrgenommenen"_cp},
-             {15, 1, text, "               Frequenzen eng aneinander liegen."_cp},
-             {17, 1, text, "               ENTER setzt den empfohlenen Wert."_cp},
-         });
+  // clang-format off
+  printTextLines(p, {
+      {5, 1, accent, "              Diese Einstellung befindet über die Empfindlichkeit"_cp},
+      {6, 1, accent, "              der maximalen Grundgesamtheitsabweichung im HÖRTEST"_cp},
+      {10, 1, text, "               D.h., eine große Zahl erlaubt auch bei sehr unter-"_cp},
+      {11, 1, text, "               schiedlichen Eingaben die Anzeige des Ergebnisses."_cp},
+      {13, 1, text, "               Eine kleinere Zahl ist anspruchsvoller, und weist"_cp},
+      {14, 1, text, "               nur dann ein Ergebnis aus, wenn die wahrgenommenen"_cp},
+      {15, 1, text, "               Frequenzen eng aneinander liegen."_cp},
+      {17, 1, text, "               ENTER setzt den empfohlenen Wert."_cp},
+  });
+  // clang-format on
   runNumberDialog(p, {.label = "               aktueller Wert: ",
                       .recommendation = "     empfohlener Wert: 700 ",
                       .field = &Settings::sensitivity,
@@ -69,21 +70,22 @@ void sensitivityDialog(Program& p) {
 void parameterOneDialog(Program& p) {
   const Number accent = p.settings.accentColour, text = p.settings.textColour;
   startScreenAtRow5(p, 17);
-  printTextLines(
-      p, {
-             {5, 1, accent, "                DIESE EINSTELLUNG BRAUCHT NORMALERWEISE NICHT"_cp},
-             {6, 1, accent, "                          VERÄNDERT ZU WERDEN !"_cp},
-             {9, 1, text, "              Eine Änderung ist nur dann erforderlich, wenn der"_cp},
-             {10, 1, text, "              Ton im HÖRTEST entweder zu schnell oder zu lang-"_cp},
-             {11, 1, text, "              sam durchläuft."_cp},
-             {13, 1, text, "              Eine Zahl zwischen 2 und 10 bewirkt eine schnelles"_cp},
-             {14, 1, text, "              Absinken der Tonfrequenz, ein Wert unter 1 das"_cp},
-             {15, 1, text, "              Gegenteil."_cp},
-             {16, 1, text, "              Wird dieser Wert zu hoch gesetzt, läuft der Testton"_cp},
-             {17, 1, text, "              so schnell, daß ein aussagefähiges Ergebnis nicht"_cp},
-             {18, 1, text, "              zu erwarten ist."_cp},
-             {20, 1, text, "              ENTER setzt den empfohlenen Wert."_cp},
-         });
+  // clang-format off
+  printTextLines(p, {
+      {5, 1, accent, "                DIESE EINSTELLUNG BRAUCHT NORMALERWEISE NICHT"_cp},
+      {6, 1, accent, "                          VERÄNDERT ZU WERDEN !"_cp},
+      {9, 1, text, "              Eine Änderung ist nur dann erforderlich, wenn der"_cp},
+      {10, 1, text, "              Ton im HÖRTEST entweder zu schnell oder zu lang-"_cp},
+      {11, 1, text, "              sam durchläuft."_cp},
+      {13, 1, text, "              Eine Zahl zwischen 2 und 10 bewirkt eine schnelles"_cp},
+      {14, 1, text, "              Absinken der Tonfrequenz, ein Wert unter 1 das"_cp},
+      {15, 1, text, "              Gegenteil."_cp},
+      {16, 1, text, "              Wird dieser Wert zu hoch gesetzt, läuft der Testton"_cp},
+      {17, 1, text, "              so schnell, daß ein aussagefähiges Ergebnis nicht"_cp},
+      {18, 1, text, "              zu erwarten ist."_cp},
+      {20, 1, text, "              ENTER setzt den empfohlenen Wert."_cp},
+  });
+  // clang-format on
   runNumberDialog(p, {.label = "                 aktueller Wert:",
                       .recommendation = "     empfohlener Wert: 1",
                       .field = &Settings::parameterOne,
@@ -95,22 +97,22 @@ void parameterOneDialog(Program& p) {
 void parameterTwoDialog(Program& p) {
   const Number accent = p.settings.accentColour, text = p.settings.textColour;
   startScreenAtRow5(p, 17);
-  printTextLines(
-      p,
-      {
-          {5, 1, accent, "              AUCH DIESE EINSTELLUNG BRAUCHT NORMALERWEISE NICHT"_cp},
-          {6, 1, accent, "                           VERÄNDERT ZU WERDEN !"_cp},
-          {9, 1, text, "              Eine Änderung kann in Abhänigkeit von der Rechner-"_cp},
-          {10, 1, text, "              geschwindigkeit nötig werden, bzw. wenn der Ton zu"_cp},
-          {11, 1, text, "              schnell, zu langsam oder zerstückelt zu sein scheint."_cp},
-          {13, 1, text, "              Ein hoher Wert (>0.5) bedingt einen lang anhaltenden,"_cp},
-          {14, 1, text, "              seine Frequenz langsam reduzierenden Testton, ein"_cp},
-          {15, 1, text, "              kleiner Wert (<0.01) das Gegenteil."_cp},
-          {16, 1, text, "              Wird dieser Wert zu tief gesetzt, läuft der Testton"_cp},
-          {17, 1, text, "              so schnell, daß ein aussagefähiges Ergebnis nicht"_cp},
-          {18, 1, text, "              zu erwarten ist."_cp},
-          {20, 1, text, "              ENTER setzt den empfohlenen Wert."_cp},
-      });
+  // clang-format off
+  printTextLines(p, {
+      {5, 1, accent, "              AUCH DIESE EINSTELLUNG BRAUCHT NORMALERWEISE NICHT"_cp},
+      {6, 1, accent, "                           VERÄNDERT ZU WERDEN !"_cp},
+      {9, 1, text, "              Eine Änderung kann in Abhänigkeit von der Rechner-"_cp},
+      {10, 1, text, "              geschwindigkeit nötig werden, bzw. wenn der Ton zu"_cp},
+      {11, 1, text, "              schnell, zu langsam oder zerstückelt zu sein scheint."_cp},
+      {13, 1, text, "              Ein hoher Wert (>0.5) bedingt einen lang anhaltenden,"_cp},
+      {14, 1, text, "              seine Frequenz langsam reduzierenden Testton, ein"_cp},
+      {15, 1, text, "              kleiner Wert (<0.01) das Gegenteil."_cp},
+      {16, 1, text, "              Wird dieser Wert zu tief gesetzt, läuft der Testton"_cp},
+      {17, 1, text, "              so schnell, daß ein aussagefähiges Ergebnis nicht"_cp},
+      {18, 1, text, "              zu erwarten ist."_cp},
+      {20, 1, text, "              ENTER setzt den empfohlenen Wert."_cp},
+  });
+  // clang-format on
   runNumberDialog(p, {.label = "                aktueller Wert:",
                       .recommendation = "    empfohlener Wert: .01",
                       .field = &Settings::parameterTwo,

@@ -36,17 +36,18 @@ constexpr Item kItems[] = {
 void drawSettingsMenu(Program& p) {
   const Settings& s = p.settings;
   startScreenAtRow5(p, 18);
-  printTextLines(
-      p, {
-             {5, 1, s.titleColour, "                                   TONALVIA"_cp},
-             {6, 1, s.titleColour, "                      G R U N D E I N S T E L L U N G E N"_cp},
-             {11, 1, s.textColour, "                            1   Monochrom / Farbe"_cp},
-             {13, 1, s.textColour, "                            2   Empfindlichkeit"_cp},
-             {15, 1, s.textColour, "                            3   Parameter I"_cp},
-             {17, 1, s.textColour, "                            4   Parameter II"_cp},
-             {19, 1, s.textColour, "                            5   Info"_cp},
-             {21, 1, s.textColour, "                            9   Fertig"_cp},
-         });
+  // clang-format off
+  printTextLines(p, {
+      {5, 1, s.titleColour, "                                   TONALVIA"_cp},
+      {6, 1, s.titleColour, "                      G R U N D E I N S T E L L U N G E N"_cp},
+      {11, 1, s.textColour, "                            1   Monochrom / Farbe"_cp},
+      {13, 1, s.textColour, "                            2   Empfindlichkeit"_cp},
+      {15, 1, s.textColour, "                            3   Parameter I"_cp},
+      {17, 1, s.textColour, "                            4   Parameter II"_cp},
+      {19, 1, s.textColour, "                            5   Info"_cp},
+      {21, 1, s.textColour, "                            9   Fertig"_cp},
+  });
+  // clang-format on
   drawItemFrames(p, kItems);
   drawDialogFrame(p);
   finishCursorScreen(p);
