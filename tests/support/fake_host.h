@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/synthesizer.h"
+#include "media/synthesizer.h"
 
 namespace tonalvia::test {
 

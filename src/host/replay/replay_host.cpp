@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "host/replay/png_file.h"
 #include "host/replay/tone_log.h"
+#include "media/png_file.h"
 
 namespace tonalvia::replay {
 namespace {
@@ -53,10 +53,10 @@ void ReplayHost::run(const Event& e) {
       for (Key k : e.keys) pc_->keyboard().press(k);
       break;
     case Event::Kind::Shot:
-      if (!writeShot(e.file, pc_->screen(), error)) report(error);
+      if (!media::writePng(e.file, pc_->screen(), error)) report(error);
       break;
     case Event::Kind::Audio: {
-      auto wav = std::make_unique<WavWriter>();
+      auto wav = std::make_unique<media::WavWriter>();
       if (wav->open(e.file, kSampleRate, error))
         recordings_.push_back(std::move(wav));
       else
@@ -128,7 +128,7 @@ int ReplayHost::finish(const ProgramEnd& end) {
   std::string error;
   if (pc_)
     for (const std::string& file : script_.finalShots)
-      if (!writeShot(file, pc_->screen(), error)) report(error);
+      if (!media::writePng(file, pc_->screen(), error)) report(error);
   for (auto& wav : recordings_)
     if (!wav->close(error)) report(error);
   recordings_.clear();

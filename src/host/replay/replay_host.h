@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/synthesizer.h"
 #include "host/replay/script.h"
-#include "host/replay/wav_file.h"
+#include "media/synthesizer.h"
+#include "media/wav_file.h"
 
 namespace tonalvia::replay {
 
@@ -53,7 +53,7 @@ class ReplayHost : public Host {
   Time nextEventAt_ = 0;  // script_.events[next_].at, kept apart for the polling loop's sake
   Console* pc_ = nullptr;
   std::unique_ptr<Synthesizer> synth_;
-  std::vector<std::unique_ptr<WavWriter>> recordings_;
+  std::vector<std::unique_ptr<media::WavWriter>> recordings_;
   std::vector<std::FILE*> toneLogs_;
   std::vector<float> buffer_;
   bool outputFailed_ = false;
