@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "core/core_harness.h"
+#include "support/machine.h"
 
 namespace tonalvia::test {
 namespace {

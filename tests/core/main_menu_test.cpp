@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/core_harness.h"
+#include "support/machine.h"
 #include "core/menu_cursor.h"
 #include "core/sections.h"
 #include "support/test_support.h"

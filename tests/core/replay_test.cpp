@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/core_harness.h"
+#include "support/machine.h"
 #include "support/test_support.h"
 
 namespace tonalvia::test {

@@ -1,4 +1,4 @@
-#include "core/core_harness.h"
+#include "support/machine.h"
 
 #include <unistd.h>
 

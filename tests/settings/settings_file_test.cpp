@@ -11,7 +11,7 @@
 
 #include "console/cp437.h"
 #include "console/field_reader.h"
-#include "core/core_harness.h"
+#include "support/machine.h"
 #include "support/test_support.h"
 
 namespace tonalvia::test {
