@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "support/machine.h"
 #include "core/menu_cursor.h"
 #include "core/sections.h"
+#include "support/machine.h"
 #include "support/test_support.h"
 
 namespace tonalvia::test {

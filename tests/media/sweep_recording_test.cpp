@@ -58,12 +58,10 @@ TEST(SweepRecording, AWholePassIsCleanExactAndNeverClips) {
   EXPECT_LE(20 * std::log10(peak), -6);
 
   // The first sweep tone's call time, from the tone log.
-  std::istringstream log(readFile(run.file("tones.log")));
   double firstCall = -1;
-  std::string line;
-  while (std::getline(log, line)) {
-    if (line.find(" sound 20000 ") != std::string::npos) {
-      firstCall = std::stod(line);
+  for (const ToneLine& t : readToneLog(run.file("tones.log"))) {
+    if (t.kind == "sound" && t.hz == 20000) {
+      firstCall = t.time;
       break;
     }
   }

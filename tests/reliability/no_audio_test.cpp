@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 // A sweep in steps of 5 Hz (3400 tones of one tone unit): a pass takes about 8 s.
 std::string fastSweep() {
-  return readFile(sourceDir() / "tests" / "fixtures" / "reliability" / "fast-sweep.dat");
+  return readFile(fixture("reliability", "fast-sweep.dat"));
 }
 
 // After the missed tone (no key during the first pass): back to the main menu, the generator with
@@ -84,7 +84,7 @@ TEST_P(NoAudioDevice, SameTimingAndEverySectionWorks) {
 
   const fs::path reference = makeTempDir("no-audio-reference");
   writeFile(reference / "Tonalvia.dat", settings);
-  const Measured replay = runReplayIn(reference, replayScript(expected + 0.5));
+  const ProcessResult replay = runReplayIn(reference, replayScript(expected + 0.5));
   ASSERT_EQ(replay.exitStatus, 0) << replay.err;
 
   const fs::path dir = makeTempDir("no-audio");

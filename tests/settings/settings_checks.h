@@ -14,10 +14,10 @@
 namespace tonalvia::test {
 
 inline std::filesystem::path settingsFixture(std::string_view name) {
-  return sourceDir() / "tests" / "fixtures" / "settings" / name;
+  return fixture("settings", name);
 }
 inline std::string settingsFixtureBytes(std::string_view name) {
-  return readFile(settingsFixture(name));
+  return readFile(fixture("settings", name));
 }
 
 // From the start screen (four seconds) into the settings menu by its digit.
@@ -64,10 +64,6 @@ inline std::string inkOfRow(std::string_view utf8, int columns) {
   }
   s.resize(static_cast<std::size_t>(columns), ' ');
   return s;
-}
-
-inline bool samePicture(const Shot& a, const Shot& b) {
-  return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
 }
 
 }  // namespace tonalvia::test

@@ -1,31 +1,9 @@
 #include "support/machine.h"
 
-#include <unistd.h>
-
-#include <random>
-
 #include "core/sections.h"
-#include "settings/settings_file.h"
-#include "support/test_support.h"
+#include "support/files.h"
 
 namespace tonalvia::test {
-
-TempCurrentFolder::TempCurrentFolder() : previous_(std::filesystem::current_path()) {
-  std::random_device rd;
-  dir_ = std::filesystem::temp_directory_path() /
-         ("tonalvia-core-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-  std::filesystem::create_directories(dir_);
-  std::filesystem::current_path(dir_);
-}
-
-TempCurrentFolder::~TempCurrentFolder() {
-  std::error_code ec;
-  std::filesystem::current_path(previous_, ec);
-  // Restore permissions a test may have taken away, so the folder can be removed.
-  std::filesystem::permissions(dir_ / "Tonalvia.dat", std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(dir_, ec);
-}
 
 int Machine::beeps() const {
   int n = 0;
@@ -56,29 +34,6 @@ StartUpOutcome startUpWith(Machine& m, const std::optional<std::string>& setting
   }
   out.err = testing::internal::GetCapturedStderr();
   return out;
-}
-
-Settings farbeSettings(std::string_view line1, std::string_view line2, std::string_view line3,
-                       std::string_view line4) {
-  Settings s;
-  s.parameterTwo = 0.01f;
-  s.parameterOne = 1;
-  s.textColour = 6;
-  s.sensitivity = 700;
-  s.titleColour = 14;
-  s.spareColour = 11;
-  s.accentColour = 12;
-  s.donorLine1 = line1;
-  s.donorLine2 = line2;
-  s.donorLine3 = line3;
-  s.donorLine4 = line4;
-  s.lineLengthSum = static_cast<Number>(line1.size() + line2.size() + line3.size() + line4.size());
-  return s;
-}
-
-std::string settingsFile(std::string_view line1, std::string_view line2, std::string_view line3,
-                         std::string_view line4) {
-  return settingsFileBytes(farbeSettings(line1, line2, line3, line4));
 }
 
 }  // namespace tonalvia::test

@@ -1,9 +1,8 @@
 #pragma once
-// Running core's pieces in this process: a console on the fake host, the program state, and a
-// temporary current folder holding a settings file, so start-up reads exactly these bytes.
+// Running the program's pieces in this process: a console on the fake host and the program state;
+// start-up from the settings file in the current folder (a TempCurrentFolder).
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,22 +10,10 @@
 #include "console/console.h"
 #include "core/program.h"
 #include "support/fake_host.h"
+#include "support/files.h"
+#include "support/settings_file.h"
 
 namespace tonalvia::test {
-
-// Makes a fresh folder the current one for the lifetime of the object.
-class TempCurrentFolder {
- public:
-  TempCurrentFolder();
-  ~TempCurrentFolder();
-  TempCurrentFolder(const TempCurrentFolder&) = delete;
-  TempCurrentFolder& operator=(const TempCurrentFolder&) = delete;
-  const std::filesystem::path& path() const { return dir_; }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path dir_;
-};
 
 struct Machine {
   Machine() : pc(host), program(pc) { host.attach(pc); }
@@ -49,13 +36,6 @@ struct StartUpOutcome {
   std::string err;  // what it wrote on standard error
 };
 StartUpOutcome startUpWith(Machine& m, const std::optional<std::string>& settingsBytes);
-
-// The scheme "Farbe" with the recommended values and these donor lines, with their check value.
-Settings farbeSettings(std::string_view line1, std::string_view line2 = "",
-                       std::string_view line3 = "", std::string_view line4 = "");
-// A valid settings file for the tests: the bytes of farbeSettings.
-std::string settingsFile(std::string_view line1, std::string_view line2 = "",
-                         std::string_view line3 = "", std::string_view line4 = "");
 
 inline constexpr std::uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
 
