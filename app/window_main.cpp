@@ -3,8 +3,6 @@
 #include <exception>
 #include <string>
 
-#include "console/console.h"
-#include "core/program.h"
 #include "core/sections.h"
 #include "host/sdl/window_host.h"
 
@@ -17,14 +15,7 @@ int main(int, char**) {
       std::fprintf(stderr, "tonalvia: %s\n", error.c_str());
       return 1;
     }
-    Console pc(host);
-    Program program(pc);
-    try {
-      host.attach(pc);
-      runProgram(program);
-    } catch (const ProgramEnd& end) {
-      return host.finish(end);
-    }
+    return runProgramOn(host);
   } catch (const std::exception& e) {
     // Whatever went wrong inside, the user gets one line and a failing status, not an abort.
     std::fprintf(stderr, "tonalvia: internal error: %s\n", e.what());

@@ -5,15 +5,12 @@
 
 #include "console/console.h"
 #include "console/detail/state.h"
+#include "console/key_names.h"
 
 namespace tonalvia {
 
 namespace {
 
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEscape = 27;
-constexpr std::uint8_t kScanLeft = 75;
 constexpr std::size_t kMaxLine = 255;
 
 }  // namespace
@@ -62,10 +59,10 @@ Number Console::inputNumber(std::string_view promptCp437) {
       host_.noKeyWaiting();
       continue;
     }
-    if (key->code == kEnter) break;
-    if (key->code == kBackspace || (key->code == 0 && key->scan == kScanLeft)) {
+    if (sameKey(*key, keys::kEnter)) break;
+    if (sameKey(*key, keys::kBackspace) || sameKey(*key, keys::kLeft)) {
       if (!line.empty()) eraseLast();
-    } else if (key->code == kEscape) {
+    } else if (sameKey(*key, keys::kEscape)) {
       while (!line.empty()) eraseLast();
     } else if (key->code >= 32 && line.size() < kMaxLine) {
       line.push_back(static_cast<char>(key->code));

@@ -12,8 +12,6 @@ namespace tonalvia {
 
 namespace {
 
-__extension__ typedef __int128 Wide;
-
 constexpr long long kW = kScreenWidth;
 constexpr long long kH = kScreenHeight;
 

@@ -3,21 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
 namespace tonalvia {
 
 namespace {
 
-__extension__ typedef unsigned __int128 Wide;
-
-// The PC timer's input clock: a tone unit is 2048 of its counts (65536 per tick, 32 units per
-// tick). 2048 / 1193180 reduces to 512 / 298295.
-constexpr std::uint64_t kUnitNumerator = 512;
-constexpr std::uint64_t kUnitDenominator = 298295;
-// The speaker's divisor counts down from this clock (1193182 as the tone operation divides;
-// the tiny difference to the tick clock's 1193180 is the hardware's own).
-constexpr double kSpeakerClockHz = 1193182.0;
-constexpr std::uint64_t kUnitsPerTick = 32;
+// A tone unit lasts 2048 counts of the timer's clock (65536 per tick, 32 units per tick):
+// 2048 / 1193180 s, which reduces to 512 / 298295 s.
+constexpr std::uint64_t kUnitGcd = std::gcd(kTimerCountsPerTick / kToneUnitsPerTick, kTimerClockHz);
+constexpr std::uint64_t kUnitNumerator = kTimerCountsPerTick / kToneUnitsPerTick / kUnitGcd;
+constexpr std::uint64_t kUnitDenominator = kTimerClockHz / kUnitGcd;
+static_assert(kUnitNumerator == 512 && kUnitDenominator == 298295);
+constexpr std::uint64_t kUnitsPerTick = kToneUnitsPerTick;
+constexpr double kSpeakerHz = kSpeakerClockHz;
 
 double raisedCosine(double x) {
   return 0.5 - 0.5 * std::cos(std::numbers::pi * x);
@@ -126,7 +125,7 @@ std::uint64_t Synthesizer::unitAtOrAfterSample(std::uint64_t sample) const {
 bool Synthesizer::audible(std::uint32_t divisor) const {
   // A frequency at or above the Nyquist frequency cannot be sampled: it stays silent rather than
   // fold back into the audible range.
-  return divisor > 0 && kSpeakerClockHz / divisor < 0.5 * rate_;
+  return divisor > 0 && kSpeakerHz / divisor < 0.5 * rate_;
 }
 
 void Synthesizer::observe() {
@@ -265,7 +264,7 @@ void Synthesizer::tune(std::uint32_t divisor) {
   const bool sounding = envelopeAt(pos_) > 0;
   if (!sounding) glideCount_ = 0;
   if (divisor == tunedDivisor_) return;
-  const double increment = kSpeakerClockHz / divisor / rate_;
+  const double increment = kSpeakerHz / divisor / rate_;
   if (sounding && tunedDivisor_ != 0) {
     pruneGlides();
     if (glideCount_ == kMaxGlides) {

@@ -8,18 +8,8 @@
 namespace tonalvia::replay {
 namespace {
 
-// Times multiplied by a rate or a power of ten outgrow 64 bits.
-__extension__ typedef __int128 Wide;
-
 // Samples rendered per call while recording: long delays are rendered in pieces of this size.
 constexpr std::size_t kChunk = 4096;
-
-// Sample n plays at n / rate seconds; the samples that start before t are those with
-// n < t * rate / kTimePerSecond.
-std::uint64_t samplesBefore(Time t, int rate) {
-  return static_cast<std::uint64_t>((static_cast<Wide>(t) * rate + kTimePerSecond - 1) /
-                                    kTimePerSecond);
-}
 
 }  // namespace
 
@@ -34,9 +24,9 @@ ReplayHost::~ReplayHost() {
   for (std::FILE* f : toneLogs_) std::fclose(f);
 }
 
-void ReplayHost::attach(Console& pc) {
+void ReplayHost::attach(const Attachment& pc) {
   pc_ = &pc;
-  synth_ = std::make_unique<Synthesizer>(pc.toneQueue(), kSampleRate);
+  synth_ = std::make_unique<Synthesizer>(pc.tones, kSampleRate);
   for (const Event& e : script_.events)
     if (e.atProgramStart) run(e);
 }
@@ -50,10 +40,10 @@ void ReplayHost::run(const Event& e) {
   std::string error;
   switch (e.kind) {
     case Event::Kind::Keys:
-      for (Key k : e.keys) pc_->keyboard().press(k);
+      for (Key k : e.keys) pc_->keyboard.press(k);
       break;
     case Event::Kind::Shot:
-      if (!media::writePng(e.file, pc_->screen(), error)) report(error);
+      if (!media::writePng(e.file, pc_->screen, error)) report(error);
       break;
     case Event::Kind::Audio: {
       auto wav = std::make_unique<media::WavWriter>();
@@ -128,7 +118,7 @@ int ReplayHost::finish(const ProgramEnd& end) {
   std::string error;
   if (pc_)
     for (const std::string& file : script_.finalShots)
-      if (!media::writePng(file, pc_->screen(), error)) report(error);
+      if (!media::writePng(file, pc_->screen, error)) report(error);
   for (auto& wav : recordings_)
     if (!wav->close(error)) report(error);
   recordings_.clear();
@@ -142,6 +132,12 @@ int ReplayHost::finish(const ProgramEnd& end) {
   // An output that could not be written is the tool's own failure, like a malformed script.
   if (outputFailed_) return 2;
   return end.stoppedByHost ? 0 : end.status;
+}
+
+int ReplayHost::internalError(const std::exception& e) {
+  std::fprintf(stderr, "tonalvia-replay: internal error: %s\n", e.what());
+  finish(ProgramEnd{3, false});
+  return 3;
 }
 
 }  // namespace tonalvia::replay

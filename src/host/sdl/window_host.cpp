@@ -36,11 +36,14 @@ bool WindowHost::open(std::string& error) {
   return true;
 }
 
-void WindowHost::attach(Console& pc) {
+void WindowHost::attach(const Attachment& pc) {
   pc_ = &pc;
   start_ = Clock::now();
-  audio_.start(pc.toneQueue(), start_);
-  pumpEvents();
+  audio_.start(pc.tones, start_);
+  // Events that came meanwhile (keys, a closed window) wait for the program's first host call:
+  // attaching never throws.
+  lastPump_ = start_;
+  presentIfChanged();
 }
 
 Time WindowHost::now() {
@@ -49,7 +52,7 @@ Time WindowHost::now() {
 
 bool WindowHost::sleepUntil(Clock::time_point until, milliseconds limit) {
   // A change of the screen that is waiting for its frame wakes us in time to show it.
-  if (pc_) until = window_.wakeFor(pc_->screen(), until);
+  if (pc_) until = window_.wakeFor(pc_->screen, until);
   auto left = until - Clock::now();
   if (left <= Clock::duration::zero()) return true;
   if (left < milliseconds(1)) {
@@ -70,7 +73,7 @@ void WindowHost::waitUntil(Time t) {
 }
 
 void WindowHost::noKeyWaiting() {
-  const std::uint64_t version = pc_->screen().version;
+  const std::uint64_t version = pc_->screen.version;
   const bool onlyPolling = version == pollVersion_ && soundCalls_ == pollSoundCalls_;
   pollVersion_ = version;
   pollSoundCalls_ = soundCalls_;
@@ -92,7 +95,7 @@ void WindowHost::noKeyWaiting() {
 
 void WindowHost::waitForToneSlot() {
   pumpEvents();
-  pc_->toneQueue().waitForSlotFor(kToneSlotWait);
+  pc_->tones.waitForSlotFor(kToneSlotWait);
 }
 
 void WindowHost::pumpEvents() {
@@ -106,7 +109,7 @@ void WindowHost::pumpEvents() {
 }
 
 void WindowHost::presentIfChanged() {
-  if (pc_) window_.presentIfChanged(pc_->screen());
+  if (pc_) window_.presentIfChanged(pc_->screen);
 }
 
 void WindowHost::handle(const SDL_Event& e) {
@@ -133,7 +136,7 @@ void WindowHost::handle(const SDL_Event& e) {
         keyAfterEnd_ = true;
         return;
       }
-      if (auto key = keyFromSdl(sym, mod)) pc_->keyboard().press(*key);
+      if (auto key = keyFromSdl(sym, mod)) pc_->keyboard.press(*key);
       return;
     }
     case SDL_TEXTINPUT:
@@ -141,7 +144,7 @@ void WindowHost::handle(const SDL_Event& e) {
         keyAfterEnd_ = true;
         return;
       }
-      pressTypedText(pc_->keyboard(), e.text.text);
+      pressTypedText(pc_->keyboard, e.text.text);
       return;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -160,7 +163,7 @@ void WindowHost::handle(const SDL_Event& e) {
 
 void WindowHost::windowClosed() {
   // Closing the window ends the program at once: silent, and nothing more is written.
-  pc_->toneQueue().silence();
+  pc_->tones.silence();
   audio_.close();
   throw ProgramEnd{0, true};
 }
@@ -170,7 +173,7 @@ void WindowHost::takeScreenshot() {
   std::filesystem::path file;
   std::string error;
   // The window has no place for a message; whoever started it from a terminal sees this one.
-  if (saveScreenshot(pc_->screen(), file, error))
+  if (saveScreenshot(pc_->screen, file, error))
     std::fprintf(stderr, "tonalvia: screen saved as %s\n", file.c_str());
   else
     std::fprintf(stderr, "tonalvia: %s\n", error.c_str());
@@ -192,6 +195,12 @@ int WindowHost::finish(const ProgramEnd& end) {
   }
   audio_.close();
   return end.stoppedByHost ? 0 : end.status;
+}
+
+int WindowHost::internalError(const std::exception&) {
+  // The audio device's thread reads the console's tone queue, which goes with the console.
+  audio_.close();
+  throw;
 }
 
 }  // namespace tonalvia::sdl

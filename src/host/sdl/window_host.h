@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/console.h"
+#include "console/host.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/host_clock.h"
 #include "host/sdl/window.h"
@@ -31,8 +31,8 @@ class WindowHost : public Host {
 
   // Opens the window and, where one is available, the audio device.
   bool open(std::string& error);
-  // Must be called once the console exists; starts the clock and the sound.
-  void attach(Console& pc);
+  // Starts the clock and the sound, and shows the screen.
+  void attach(const Attachment& pc) override;
 
   Time now() override;
   void waitUntil(Time t) override;
@@ -42,7 +42,9 @@ class WindowHost : public Host {
 
   // The program has ended. After a failure report or a refused settings file the window keeps
   // showing it until a key is pressed or the window is closed. Returns the exit status.
-  int finish(const ProgramEnd& end);
+  int finish(const ProgramEnd& end) override;
+  // Stops the sound before the console goes, then passes the exception on to main.
+  int internalError(const std::exception&) override;
 
  private:
   void pumpEvents();
@@ -55,7 +57,7 @@ class WindowHost : public Host {
   bool sleepUntil(Clock::time_point until, std::chrono::milliseconds limit);
   [[noreturn]] void windowClosed();
 
-  Console* pc_ = nullptr;
+  const Attachment* pc_ = nullptr;
   Window window_;
   bool windowOpen_ = false;
   AudioOutput audio_;
