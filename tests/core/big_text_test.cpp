@@ -50,7 +50,6 @@ TEST_F(BigText, TableHoldsFortyNineCharactersStoredAsGiven) {
   EXPECT_EQ(t.at(0x8E)[0], t.at('A')[0]);
   EXPECT_EQ(t.at(0x99)[0], t.at('0')[0]);
   EXPECT_EQ(t.at(0x9A)[0], t.at('U')[0]);
-  EXPECT_EQ(t.at(0x8E)[1], " bl10 bu16 c8 r2 u1 c15 l2 d1 c8 br 4 r2 u1 c15 l2 d1 bd16 br6");
   EXPECT_EQ(t.at(0xE1), (std::vector<std::string>{t.at('S')[0], t.at('S')[0]}));
 }
 
@@ -118,6 +117,34 @@ TEST_F(BigText, UmlautDotsOfHoerbarerBereich) {
     EXPECT_EQ(m.nonZero(left, base - 34, left + 4, base - 32), 12);
   }
   EXPECT_EQ(m.nonZero(0, 0, 639, base - 35), 0);
+}
+
+// An umlaut is its letter with two dots above it: the letter's own rows are exactly the letter's,
+// the dots stand 16 and 17 units above the baseline within the letter's width, and the pen ends
+// where the letter alone leaves it.
+TEST_F(BigText, UmlautIsItsLetterWithTwoDotsAbove) {
+  for (const auto& [umlaut, letter] : {std::pair{"Ä", "A"}, {"Ö", "O"}, {"Ü", "U"}}) {
+    SCOPED_TRACE(umlaut);
+    Machine alone;
+    buildGlyphTable(alone.program);
+    alone.pc.setGraphicsMode();
+    drawBigText(alone.program, letter, 100, 100);
+    m.pc.clearScreen();
+    drawBigText(m.program, cp437FromUtf8(umlaut), 100, 100);
+    EXPECT_EQ(m.pc.penX(), alone.pc.penX());
+    EXPECT_EQ(m.pc.penY(), alone.pc.penY());
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const bool dotRow = y == 100 - 16 || y == 100 - 17;
+        if (!dotRow) {
+          ASSERT_EQ(m.pc.screen().at(x, y), alone.pc.screen().at(x, y)) << x << ", " << y;
+        }
+      }
+    }
+    EXPECT_EQ(alone.nonZero(0, 100 - 17, 639, 100 - 16), 0);
+    EXPECT_GT(m.nonZero(100, 100 - 17, 111, 100 - 16), 0) << "no dots";
+    EXPECT_EQ(m.nonZero(0, 100 - 17, 99, 100 - 16) + m.nonZero(112, 100 - 17, 639, 100 - 16), 0);
+  }
 }
 
 TEST_F(BigText, SharpSIsTwoLettersS) {

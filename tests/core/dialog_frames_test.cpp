@@ -1,63 +1,13 @@
-// The settings screens' frames: every pixel they set, in which colour, and where the pen ends.
+// The settings screens' frames: the pictures they draw, their corners, and where the pen ends.
 #include "core/dialog_frames.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdint>
-
 #include "support/fake_host.h"
+#include "support/test_support.h"
 
 namespace tonalvia::test {
 namespace {
-
-using Pixels = std::array<std::uint8_t, kScreenWidth * kScreenHeight>;
-
-struct Line {
-  int x1, y1, x2, y2, colour;
-};
-
-// The frames are axis-parallel lines with both end points included, drawn in this order, so the
-// later of two meeting lines owns the corner.
-constexpr std::array<Line, 8> kFrameAndHeadline{{
-    {70, 40, 560, 40, 15},
-    {70, 40, 70, 380, 15},
-    {70, 380, 560, 380, 8},
-    {560, 380, 560, 40, 8},
-    {100, 55, 530, 55, 8},
-    {100, 55, 100, 102, 8},
-    {100, 102, 530, 102, 15},
-    {530, 102, 530, 55, 15},
-}};
-constexpr std::array<Line, 4> kFieldWell{{
-    {100, 330, 530, 330, 8},
-    {100, 330, 100, 357, 8},
-    {100, 357, 530, 357, 15},
-    {530, 357, 530, 330, 15},
-}};
-constexpr std::array<Line, 4> kInputBar{{
-    {170, 410, 470, 410, 15},
-    {170, 410, 170, 435, 15},
-    {170, 435, 470, 435, 8},
-    {470, 435, 470, 410, 8},
-}};
-
-template <std::size_t N>
-void paint(Pixels& px, const std::array<Line, N>& lines) {
-  for (const Line& l : lines) {
-    for (int y = std::min(l.y1, l.y2); y <= std::max(l.y1, l.y2); ++y)
-      for (int x = std::min(l.x1, l.x2); x <= std::max(l.x1, l.x2); ++x)
-        px[static_cast<std::size_t>(y) * kScreenWidth + x] = static_cast<std::uint8_t>(l.colour);
-  }
-}
-
-Pixels expected(bool withField) {
-  Pixels px{};
-  paint(px, kFrameAndHeadline);
-  if (withField) paint(px, kFieldWell);
-  paint(px, kInputBar);
-  return px;
-}
 
 class DialogFrames : public ::testing::TestWithParam<bool> {
  protected:
@@ -77,17 +27,11 @@ class DialogFrames : public ::testing::TestWithParam<bool> {
   Program p;
 };
 
-TEST_P(DialogFrames, SetExactlyTheFrameLinesAndLeaveThePenAtTheKeyBar) {
+TEST_P(DialogFrames, MatchTheReviewedPictureAndLeaveThePenAtTheKeyBar) {
   pc.setColor(3);  // the frames use their own colours, never the foreground
   drawFrame();
-  const Pixels want = expected(GetParam());
-  int wrong = 0;
-  for (int y = 0; y < kScreenHeight; ++y)
-    for (int x = 0; x < kScreenWidth; ++x)
-      if (pc.screen().at(x, y) != want[static_cast<std::size_t>(y) * kScreenWidth + x] &&
-          ++wrong <= 5)
-        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(pc.screen().at(x, y));
-  EXPECT_EQ(wrong, 0);
+  EXPECT_TRUE(matchesPicture(
+      pc.screen(), fixture("core", GetParam() ? "dialog_frame_field.png" : "dialog_frame.png")));
   EXPECT_EQ(pc.penX(), 470);
   EXPECT_EQ(pc.penY(), 410);
 }

@@ -8,9 +8,9 @@
 // failure report, and that the save afterwards writes values that load again.
 #include <gtest/gtest.h>
 
-#include "reliability/reliability_support.h"
+#include "support/test_support.h"
 
-namespace tonalvia::test::reliability {
+namespace tonalvia::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -75,4 +75,4 @@ INSTANTIATE_TEST_SUITE_P(Settings, ExtremeValues, ::testing::ValuesIn(kExtremes)
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace
-}  // namespace tonalvia::test::reliability
+}  // namespace tonalvia::test

@@ -8,10 +8,10 @@
 
 #include <thread>
 
-#include "reliability/reliability_support.h"
+#include "support/test_support.h"
 #include "support/window_harness.h"
 
-namespace tonalvia::test::reliability {
+namespace tonalvia::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -142,4 +142,4 @@ TEST_P(NoAudioDevice, SameTimingAndEverySectionWorks) {
 INSTANTIATE_TEST_SUITE_P(Drivers, NoAudioDevice, ::testing::Values("dummy", "nonexistent"));
 
 }  // namespace
-}  // namespace tonalvia::test::reliability
+}  // namespace tonalvia::test

@@ -6,9 +6,9 @@
 // the old file. (Read-only files and folders are the settings tests' FailingSave cases.)
 #include <gtest/gtest.h>
 
-#include "reliability/reliability_support.h"
+#include "support/test_support.h"
 
-namespace tonalvia::test::reliability {
+namespace tonalvia::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -117,4 +117,4 @@ INSTANTIATE_TEST_SUITE_P(Saving, FullDisks, ::testing::ValuesIn(kFullDisks),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace
-}  // namespace tonalvia::test::reliability
+}  // namespace tonalvia::test

@@ -6,9 +6,9 @@
 
 #include <functional>
 
-#include "reliability/reliability_support.h"
+#include "support/test_support.h"
 
-namespace tonalvia::test::reliability {
+namespace tonalvia::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -150,4 +150,4 @@ INSTANTIATE_TEST_SUITE_P(DonorLines, LongLines, ::testing::Values(10000, 1 << 20
                          [](const auto& tp) { return "Length" + std::to_string(tp.param); });
 
 }  // namespace
-}  // namespace tonalvia::test::reliability
+}  // namespace tonalvia::test

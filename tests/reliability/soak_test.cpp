@@ -11,9 +11,9 @@
 #include <fstream>
 #include <functional>
 
-#include "reliability/reliability_support.h"
+#include "support/test_support.h"
 
-namespace tonalvia::test::reliability {
+namespace tonalvia::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -232,4 +232,4 @@ TEST(Soak, AThousandRoundTripsThroughEveryMenu) {
 }
 
 }  // namespace
-}  // namespace tonalvia::test::reliability
+}  // namespace tonalvia::test

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <thread>
 
-#include "reliability/reliability_support.h"
+#include "support/test_support.h"
 #include "support/window_harness.h"
 
-namespace tonalvia::test::reliability {
+namespace tonalvia::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -194,4 +194,4 @@ INSTANTIATE_TEST_SUITE_P(Moments, WindowClosed, ::testing::ValuesIn(kMoments),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace
-}  // namespace tonalvia::test::reliability
+}  // namespace tonalvia::test

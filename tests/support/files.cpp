@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -88,6 +89,16 @@ fs::path makeTempDir(std::string_view prefix) {
   registered = true;
   tempDirs.emplace_back(pattern);
   return pattern;
+}
+
+std::vector<std::string> strayFiles(const fs::path& dir, const std::vector<std::string>& expected) {
+  std::vector<std::string> stray;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(expected.begin(), expected.end(), name) == expected.end()) stray.push_back(name);
+  }
+  std::sort(stray.begin(), stray.end());
+  return stray;
 }
 
 TempCurrentFolder::TempCurrentFolder() : previous_(fs::current_path()) {

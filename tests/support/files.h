@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tonalvia::test {
 
@@ -23,6 +24,10 @@ std::string deliveredSettings();
 // A new, empty folder for one test's files (under the build tree). It is removed when the test
 // program exits, unless a test failed or TONALVIA_KEEP_TEST_DIRS is set.
 std::filesystem::path makeTempDir(std::string_view prefix);
+
+// Files in `dir` other than the ones named, sorted: what a run may have left behind.
+std::vector<std::string> strayFiles(const std::filesystem::path& dir,
+                                    const std::vector<std::string>& expected);
 
 // Makes a fresh folder the current one for the lifetime of the object, so that a console in this
 // process opens and replaces files there.

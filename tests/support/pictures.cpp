@@ -87,11 +87,16 @@ fs::path besideExpected(const fs::path& expected) {
 template <typename WriteActual>
 ::testing::AssertionResult compare(const Shot& actual, const fs::path& expected,
                                    WriteActual writeActual) {
+  const fs::path written = besideExpected(expected);
+  if (!fs::exists(expected)) {
+    writeActual(written);
+    return ::testing::AssertionFailure()
+           << "there is no reviewed picture " << expected << "; the actual picture is " << written;
+  }
   const Shot reference = readShot(expected);
   if (samePicture(actual, reference) && actual.palette == reference.palette) {
     return ::testing::AssertionSuccess();
   }
-  const fs::path written = besideExpected(expected);
   writeActual(written);
   return ::testing::AssertionFailure()
          << "the picture differs from " << expected.filename() << ": "

@@ -22,4 +22,20 @@ ReplayRun runReplayIn(const std::filesystem::path& dir, std::string_view script,
   return run;
 }
 
+std::optional<ProcessResult> runInMountNamespace(const std::string& body,
+                                                 const std::filesystem::path& dir,
+                                                 std::string& skip) {
+  // Root gets a private mount namespace; anyone else a user namespace in which they are root.
+  const std::string flags = isRoot() ? "-m" : "-rm";
+  const ProcessResult probe =
+      runProcess({"/usr/bin/unshare", flags, "/bin/true"}, dir, std::chrono::seconds(10));
+  if (probe.exitStatus != 0) {
+    skip = "no mount namespace can be made here (unshare: " + probe.err + ")";
+    return std::nullopt;
+  }
+  return runProcess(
+      {"/usr/bin/unshare", flags, "/bin/sh", "-c", body, "sh", dir.string(), replayTool().string()},
+      dir, std::chrono::seconds(120));
+}
+
 }  // namespace tonalvia::test

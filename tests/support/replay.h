@@ -24,4 +24,11 @@ ReplayRun runReplay(std::string_view script,
 ReplayRun runReplayIn(const std::filesystem::path& dir, std::string_view script,
                       std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
+// Runs the shell `body` with "$1" = `dir` and "$2" = the replay tool in a private mount namespace
+// (as root) or a user namespace in which the caller is root, so that it can mount small or full
+// file systems; nothing when this machine allows neither, with the reason in `skip`.
+std::optional<ProcessResult> runInMountNamespace(const std::string& body,
+                                                 const std::filesystem::path& dir,
+                                                 std::string& skip);
+
 }  // namespace tonalvia::test

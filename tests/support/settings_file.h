@@ -32,4 +32,11 @@ struct SettingsFile {
 std::string settingsFile(std::string_view line1, std::string_view line2 = "",
                          std::string_view line3 = "", std::string_view line4 = "");
 
+// What start-up writes on standard error about a missing or unreadable file (the hint) and about
+// a file whose check value does not match (the refusal).
+inline const std::string kHint1 = "Fehler:  Möglicherweise fehlt Datei Tonalvia.dat";
+inline const std::string kHint2 = "         Bitte Tonalvia.txt lesen.";
+inline const std::string kInconsistent1 = "Datei tonalvia.dat fehlerhaft.";
+inline const std::string kInconsistent2 = "Programm wird abgebrochen.";
+
 }  // namespace tonalvia::test
