@@ -38,6 +38,8 @@ inline constexpr int kPermissionDenied = 70;
 inline constexpr int kPathAccess = 75;
 }  // namespace failure
 
+struct ScreenState;
+
 class Console {
  public:
   // A console on `host`: the host is attached (Host::attach) before the constructor returns.
@@ -132,6 +134,9 @@ class Console {
   // What the host was handed: lives as long as the console.
   Host::Attachment attachment_;
 
+  // The opening of every screen, text and DRAW operation: step, and count the operation for the
+  // failure report's step number.
+  ScreenState& screenStep();
   // Runs at every operation: counts clock ticks for the timer event and runs a due handler
   // (between two steps of the main flow, never nested in itself).
   void step();

@@ -231,18 +231,15 @@ class Interpreter {
 }  // namespace
 
 bool Console::draw(std::string_view commands) {
-  step();
-  ++s_->screen.operations;
-  Interpreter interpreter(s_->screen, commands);
+  Interpreter interpreter(screenStep(), commands);
   if (!interpreter.run()) return fail(failure::kIllegalFunctionCall);
   return true;
 }
 
 bool Console::drawTurnAngle(Number degrees) {
-  step();
-  ++s_->screen.operations;
+  ScreenState& s = screenStep();
   const int n = roundHalfEven(degrees);
-  if (!Interpreter::setTurnAngle(s_->screen, n)) return fail(failure::kIllegalFunctionCall);
+  if (!Interpreter::setTurnAngle(s, n)) return fail(failure::kIllegalFunctionCall);
   return true;
 }
 

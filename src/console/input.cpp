@@ -17,7 +17,7 @@ constexpr std::size_t kMaxLine = 255;
 
 std::string Console::inKey() {
   step();
-  const std::optional<Key> key = s_->sound.keyboard.take();
+  const std::optional<Key> key = s_->keyboard.take();
   if (!key) {
     host_.noKeyWaiting();
     return {};
@@ -28,7 +28,7 @@ std::string Console::inKey() {
 
 bool Console::keyWaiting() {
   step();
-  if (s_->sound.keyboard.waiting()) return true;
+  if (s_->keyboard.waiting()) return true;
   host_.noKeyWaiting();
   return false;
 }
@@ -54,7 +54,7 @@ Number Console::inputNumber(std::string_view promptCp437) {
   };
   for (;;) {
     step();
-    const std::optional<Key> key = s_->sound.keyboard.take();
+    const std::optional<Key> key = s_->keyboard.take();
     if (!key) {
       host_.noKeyWaiting();
       continue;

@@ -66,7 +66,7 @@ void Console::beep() {
   ToneQueue& queue = s_->sound.tones;
   while (!queue.push(Tone{kBeepDivisor, kBeepUnits})) host_.waitForToneSlot();
   // The 8 ticks are counted as tick changes, as a pause counts them.
-  waitTickChanges(host_, s_->sound.clock, kBeepTicks, [this] { step(); });
+  waitTickChanges(host_, s_->clock, kBeepTicks, [this] { step(); });
 }
 
 }  // namespace tonalvia
