@@ -25,9 +25,10 @@ class Screens : public ::testing::TestWithParam<Screenshot> {};
 TEST_P(Screens, MatchTheReviewedPicture) {
   const Screenshot& c = GetParam();
   const ReplayRun run = runReplay(std::string(kIntoSettings) + c.keys + "shot shot.png\n",
-                                  settingsFixtureBytes(c.settings));
+                                  readFile(fixture("settings", c.settings)));
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
-  EXPECT_TRUE(matchesPicture(run.file("shot.png"), settingsFixture(std::string(c.name) + ".png")));
+  EXPECT_TRUE(
+      matchesPicture(run.file("shot.png"), fixture("settings", std::string(c.name) + ".png")));
 }
 
 // Farbe shows the menu and the dialogs in black, yellow and light red; custom.dat is Monochrom.

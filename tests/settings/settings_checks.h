@@ -1,6 +1,6 @@
 #pragma once
-// What the settings tests share: their fixtures, the way into the settings menu, reading the saved
-// file's fields, and reading text rows off a shot.
+// What the settings tests share: the way into the settings menu, reading the saved file's fields,
+// and reading text rows off a shot.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,13 +12,6 @@
 #include "support/test_support.h"
 
 namespace tonalvia::test {
-
-inline std::filesystem::path settingsFixture(std::string_view name) {
-  return fixture("settings", name);
-}
-inline std::string settingsFixtureBytes(std::string_view name) {
-  return readFile(fixture("settings", name));
-}
 
 // From the start screen (four seconds) into the settings menu by its digit.
 inline constexpr std::string_view kIntoSettings =
