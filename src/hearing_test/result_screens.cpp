@@ -120,19 +120,15 @@ void drawResultFrame(Program& p) {
 }
 
 ResultChoice resultMenu(Program& p) {
-  Console& pc = p.pc;
-  pc.setColor(p.settings.textColour, p.backgroundColour);
-  pc.locate(22, 33);
-  pc.printLine("1  neuer Test"_cp);
-  pc.locate(24, 33);
-  pc.printLine("9  Hauptmenü"_cp);
+  const Number text = p.settings.textColour;
+  printTextLines(p, {{22, 33, text, "1  neuer Test"_cp}, {24, 33, text, "9  Hauptmenü"_cp}});
   drawResultFrame(p);
   armCursorFailureHandler(p);
   // Where the last cursor screen left it; the menu does not move it onto an item.
   showMenuCursor(p);
   // The key that ended the fifth pass (the instructions ask for ENTER) is still waiting here; read
   // as a choice it could leave the result before the user has seen it.
-  discardPendingKeys(pc);
+  discardPendingKeys(p.pc);
   return readMenuChoice(p, kResultItems).choice;
 }
 
