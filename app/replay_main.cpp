@@ -4,9 +4,9 @@
 #include <sstream>
 #include <variant>
 
-#include "core/sections.h"
 #include "host/replay/replay_host.h"
 #include "host/replay/script.h"
+#include "program/run_program.h"
 
 int main(int argc, char** argv) {
   using namespace tonalvia;

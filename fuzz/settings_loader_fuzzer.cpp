@@ -16,7 +16,7 @@
 #include "core/program.h"
 #include "core/sections.h"
 #include "fuzz_host.h"
-#include "settings/settings_file.h"
+#include "core/settings_file.h"
 
 namespace {
 

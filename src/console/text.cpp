@@ -11,7 +11,7 @@ namespace tonalvia {
 namespace {
 
 constexpr std::uint8_t kFont[256 * 16] = {
-#include TONALVIA_FONT_FILE
+#include "console/font8x16.inc"
 };
 
 constexpr int kCellWidth = kScreenWidth / kTextColumns;  // 8
