@@ -21,8 +21,6 @@ struct Machine {
   Console pc;
   Program program;
 
-  void press(std::uint8_t code) { host.keyboard().press(Key{code, 0}); }
-  void pressExtended(std::uint8_t scan) { host.keyboard().press(Key{0, scan}); }
   int beeps() const;
   // Pixels of one colour inside a rectangle (inclusive).
   int count(int x1, int y1, int x2, int y2, int colour) const;
@@ -36,7 +34,5 @@ struct StartUpOutcome {
   std::string err;  // what it wrote on standard error
 };
 StartUpOutcome startUpWith(Machine& m, const std::optional<std::string>& settingsBytes);
-
-inline constexpr std::uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
 
 }  // namespace tonalvia::test
