@@ -38,19 +38,20 @@ TEST_P(DialogFrames, MatchTheReviewedPictureAndLeaveThePenAtTheKeyBar) {
 
 TEST_P(DialogFrames, CornersBelongToTheLaterLine) {
   drawFrame();
-  const Screen& s = pc.screen();
-  EXPECT_EQ(s.at(70, 380), 8);
-  EXPECT_EQ(s.at(70, 40), 15);
-  EXPECT_EQ(s.at(560, 40), 8);
-  EXPECT_EQ(s.at(100, 102), 15);
-  EXPECT_EQ(s.at(530, 55), 15);
-  EXPECT_EQ(s.at(170, 435), 8);
-  EXPECT_EQ(s.at(470, 410), 8);
-  if (GetParam()) {
-    EXPECT_EQ(s.at(100, 357), 15);
-    EXPECT_EQ(s.at(530, 330), 15);
-  } else {
-    EXPECT_EQ(s.at(100, 357), 0);
+  struct Corner {
+    int x, y, colour;
+  };
+  const int well = GetParam() ? 15 : 0;  // the field well's bottom-left and top-right corners
+  for (const Corner& c : {Corner{70, 380, 8},
+                          {70, 40, 15},
+                          {560, 40, 8},
+                          {100, 102, 15},
+                          {530, 55, 15},
+                          {170, 435, 8},
+                          {470, 410, 8},
+                          {100, 357, well},
+                          {530, 330, well}}) {
+    EXPECT_EQ(pc.screen().at(c.x, c.y), c.colour) << "(" << c.x << ", " << c.y << ")";
   }
 }
 
