@@ -12,12 +12,16 @@
 namespace tonalvia::test {
 namespace {
 
+// A machine in the graphics mode with the glyph table built, as start-up leaves them.
+struct FontMachine : Machine {
+  FontMachine() {
+    buildGlyphTable(program);
+    pc.setGraphicsMode();
+  }
+};
+
 class BigText : public testing::Test {
  protected:
-  void SetUp() override {
-    buildGlyphTable(m.program);
-    m.pc.setGraphicsMode();
-  }
   // Draws at this scale; returns how far the pen moved.
   std::pair<int, int> drawAt(std::string_view scale, std::string_view text, int x, int y) {
     m.pc.draw(scale);
@@ -35,7 +39,7 @@ class BigText : public testing::Test {
         }
     return {top, bottom};
   }
-  Machine m;
+  FontMachine m;
 };
 
 TEST_F(BigText, TableHoldsFortyNineCharactersStoredAsGiven) {
@@ -95,9 +99,7 @@ TEST_F(BigText, TitleAtScale12) {
 
 TEST_F(BigText, SmallLettersAreDrawnAsCapitals) {
   EXPECT_EQ(drawAt("s8", "ein Werbegeschenk von", 85, 100).first, 561 - 85);
-  Machine caps;
-  buildGlyphTable(caps.program);
-  caps.pc.setGraphicsMode();
+  FontMachine caps;
   caps.pc.draw("s8");
   drawBigText(caps.program, "EIN WERBEGESCHENK VON", 85, 100);
   EXPECT_EQ(m.pc.screen().pixels, caps.pc.screen().pixels);
@@ -125,9 +127,7 @@ TEST_F(BigText, UmlautDotsOfHoerbarerBereich) {
 TEST_F(BigText, UmlautIsItsLetterWithTwoDotsAbove) {
   for (const auto& [umlaut, letter] : {std::pair{"Ä", "A"}, {"Ö", "O"}, {"Ü", "U"}}) {
     SCOPED_TRACE(umlaut);
-    Machine alone;
-    buildGlyphTable(alone.program);
-    alone.pc.setGraphicsMode();
+    FontMachine alone;
     drawBigText(alone.program, letter, 100, 100);
     m.pc.clearScreen();
     drawBigText(m.program, cp437FromUtf8(umlaut), 100, 100);
@@ -149,18 +149,14 @@ TEST_F(BigText, UmlautIsItsLetterWithTwoDotsAbove) {
 
 TEST_F(BigText, SharpSIsTwoLettersS) {
   EXPECT_EQ(drawAt("s4", "ß"_cp, 100, 100).first, 24);
-  Machine twice;
-  buildGlyphTable(twice.program);
-  twice.pc.setGraphicsMode();
+  FontMachine twice;
   drawBigText(twice.program, "SS", 100, 100);
   EXPECT_EQ(m.pc.screen().pixels, twice.pc.screen().pixels);
 }
 
 TEST_F(BigText, CharactersWithoutGlyphTakeNoSpace) {
   drawAt("s8", "A,B:!?", 100, 100);
-  Machine plain;
-  buildGlyphTable(plain.program);
-  plain.pc.setGraphicsMode();
+  FontMachine plain;
   plain.pc.draw("s8");
   drawBigText(plain.program, "AB", 100, 100);
   EXPECT_EQ(m.pc.screen().pixels, plain.pc.screen().pixels);
