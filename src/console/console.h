@@ -11,8 +11,9 @@
 // handler resumes elsewhere (start-up's retry, the save handler's return to the main menu).
 //
 // Which file implements what: screen.cpp, text.cpp, draw.cpp, failure.cpp (screen, text, DRAW,
-// failure model), sound.cpp, clock.cpp, input.cpp (tone queue front end, clock and timer event,
-// keyboard operations), file_input.cpp, file_output.cpp (the file operations).
+// failure model; the pixels of the drawing operations in raster.cpp), sound.cpp, clock.cpp,
+// input.cpp (tone queue front end, clock and timer event, keyboard operations), file_input.cpp,
+// file_output.cpp (the file operations, through the host). The host contract is host.h.
 #include <cstdint>
 #include <functional>
 #include <memory>

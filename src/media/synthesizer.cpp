@@ -61,6 +61,14 @@ struct OddPartials {
     c2 = n2;
     c3 = n3;
   }
+
+  // The sums of the eight samples, with the current partial weighed by a added.
+  [[gnu::always_inline]] void addTo(double a, Pair& s0, Pair& s1, Pair& s2, Pair& s3) const {
+    s0 += a * c0;
+    s1 += a * c1;
+    s2 += a * c2;
+    s3 += a * c3;
+  }
 };
 
 // The share of a partial's amplitude left at u (0 to 1) of the way through the taper: a quintic
@@ -334,11 +342,7 @@ void Synthesizer::oscillate(float* out, std::size_t count) {
          s3 = amp[0] * sines.c3;
     for (int k = 1; k < partials; ++k) {
       sines.next();
-      const double a = amp[k];
-      s0 += a * sines.c0;
-      s1 += a * sines.c1;
-      s2 += a * sines.c2;
-      s3 += a * sines.c3;
+      sines.addTo(amp[k], s0, s1, s2, s3);
     }
     const double sums[kBlock] = {s0[0], s0[1], s1[0], s1[1], s2[0], s2[1], s3[0], s3[1]};
     for (std::size_t j = 0; j < m; ++j) out[j] = static_cast<float>(sums[j]);
@@ -388,11 +392,7 @@ void Synthesizer::oscillateGliding(float* out, std::size_t count, std::uint64_t 
     int k = 1;
     for (; k < untaperedEnd; ++k) {
       sines.next();
-      const double a = flat[k];
-      s0 += a * sines.c0;
-      s1 += a * sines.c1;
-      s2 += a * sines.c2;
-      s3 += a * sines.c3;
+      sines.addTo(flat[k], s0, s1, s2, s3);
     }
     for (; k < partials; ++k) {
       sines.next();
