@@ -83,40 +83,49 @@ fs::path besideExpected(const fs::path& expected) {
   return fs::path(expected).replace_extension(".actual.png");
 }
 
+// Where the actual picture went, for the failure message; a source tree that cannot be written
+// to only loses the copy, not the verdict.
+template <typename WriteActual>
+std::string keepActual(const fs::path& expected, WriteActual writeActual) {
+  const fs::path to = besideExpected(expected);
+  try {
+    if (writeActual(to)) return "the actual picture is " + to.string();
+  } catch (const fs::filesystem_error&) {
+  }
+  return "the actual picture could not be written to " + to.string();
+}
+
 // The comparison; `writeActual` puts the actual picture at the path it is given.
 template <typename WriteActual>
 ::testing::AssertionResult compare(const Shot& actual, const fs::path& expected,
                                    WriteActual writeActual) {
-  const fs::path written = besideExpected(expected);
   if (!fs::exists(expected)) {
-    writeActual(written);
-    return ::testing::AssertionFailure()
-           << "there is no reviewed picture " << expected << "; the actual picture is " << written;
+    return ::testing::AssertionFailure() << "there is no reviewed picture " << expected << "; "
+                                         << keepActual(expected, writeActual);
   }
   const Shot reference = readShot(expected);
   if (samePicture(actual, reference) && actual.palette == reference.palette) {
     return ::testing::AssertionSuccess();
   }
-  writeActual(written);
   return ::testing::AssertionFailure()
          << "the picture differs from " << expected.filename() << ": "
          << (samePicture(actual, reference) ? "the palette differs"
                                             : differences(actual, reference))
-         << "; the actual picture is " << written;
+         << "; " << keepActual(expected, writeActual);
 }
 
 }  // namespace
 
 ::testing::AssertionResult matchesPicture(const fs::path& actualPng, const fs::path& expected) {
   return compare(readShot(actualPng), expected, [&](const fs::path& to) {
-    fs::copy_file(actualPng, to, fs::copy_options::overwrite_existing);
+    return fs::copy_file(actualPng, to, fs::copy_options::overwrite_existing);
   });
 }
 
 ::testing::AssertionResult matchesPicture(const Screen& actual, const fs::path& expected) {
   return compare(shotOf(actual), expected, [&](const fs::path& to) {
     std::string error;
-    media::writePng(to, actual, error);
+    return media::writePng(to, actual, error);
   });
 }
 
