@@ -134,10 +134,10 @@ int ReplayHost::finish(const ProgramEnd& end) {
   return end.stoppedByHost ? 0 : end.status;
 }
 
-int ReplayHost::internalError(const std::exception& e) {
-  std::fprintf(stderr, "tonalvia-replay: internal error: %s\n", e.what());
+int ReplayHost::internalError(const std::exception&) {
+  // The outputs are completed while the console still exists; the tool's main reports the fault.
   finish(ProgramEnd{3, false});
-  return 3;
+  throw;
 }
 
 }  // namespace tonalvia::replay
