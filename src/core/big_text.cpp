@@ -73,7 +73,6 @@ const std::pair<unsigned char, const char*> kGlyphs[] = {
     {')', "c8 r4 u15 c15 l4 d3 c8 r2 c15 d9 l2 d3 br6"},  // 6
 };
 // clang-format on
-// clang-format on
 
 // The font has capitals only; small letters and the three small umlauts are drawn as capitals.
 // Everything else, the sharp s included, stays as it is.
@@ -105,19 +104,22 @@ void buildGlyphTable(Program& p) {
   table[kSharpS] = {table['S'][0], table['S'][0]};
 }
 
-void drawBigText(Program& p, std::string_view text, Number x, Number y) {
-  Console& pc = p.pc;
-  pc.resetPixel(x, y);
+void drawGlyphs(Program& p, std::string_view text) {
   for (unsigned char c : text) {
     auto glyph = p.glyphTable.find(capital(c));
     if (glyph == p.glyphTable.end()) continue;  // no glyph: no trace and no space
     for (const std::string& s : glyph->second) {
-      if (pc.draw(s)) continue;
+      if (p.pc.draw(s)) continue;
       // A handler that resumed carries on with the next step; one that did not (start-up's)
       // takes over the flow, so the rest of the text is not drawn.
-      if (pc.failureActive()) return;
+      if (p.pc.failureActive()) return;
     }
   }
+}
+
+void drawBigText(Program& p, std::string_view text, Number x, Number y) {
+  p.pc.resetPixel(x, y);
+  drawGlyphs(p, text);
 }
 
 }  // namespace tonalvia

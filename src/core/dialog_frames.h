@@ -7,5 +7,7 @@ namespace tonalvia {
 void drawDialogFrame(Program& p);
 // The same with the sunken field well behind row 22.
 void drawDialogFrameWithField(Program& p);
+// The input bar alone: its edges once more, over whatever the screen drew on them.
+void drawDialogInputBar(Console& pc);
 
 }  // namespace tonalvia

@@ -1,8 +1,4 @@
-#include <iterator>
-#include <string>
-
 #include "console/cp437.h"
-#include "console/key_names.h"
 #include "core/big_text.h"
 #include "core/menu_cursor.h"
 #include "core/sections.h"
@@ -20,7 +16,7 @@ struct Item {
   char digit;
   int row;  // text row of the item, printed from column 29
   const char* text;
-  Number enterY;   // the cursor row on which ENTER selects it
+  Number enterY;   // the cursor row on which ENTER selects it (x may be anywhere)
   Number panelY;   // itemPanel at (190, panelY)
   Number boxY;     // digitBox at (213, boxY)
   Section target;  // (nothing for item 9: it ends the program)
@@ -81,26 +77,9 @@ void drawMainMenu(Program& p) {
 
 Section mainMenu(Program& p) {
   drawMainMenu(p);
-  for (;;) {
-    const std::string key = pollMenuCursor(p);
-    const Item* chosen = nullptr;
-    if (isKey(key, keys::kEnter)) {
-      // The rows are compared from the bottom up; only y counts, x may be anywhere.
-      for (auto it = std::rbegin(kItems); it != std::rend(kItems); ++it) {
-        if (p.cursorY == it->enterY) {
-          chosen = &*it;
-          break;
-        }
-      }
-    } else if (key.size() == 1) {
-      for (const Item& item : kItems) {
-        if (key[0] == item.digit) chosen = &item;
-      }
-    }
-    if (chosen == nullptr) continue;
-    if (chosen->digit == '9') p.pc.endProgram(0);  // at once: no question, nothing written
-    return chosen->target;
-  }
+  const Item& chosen = readMenuChoice(p, kItems);
+  if (chosen.digit == '9') p.pc.endProgram(0);  // at once: no question, nothing written
+  return chosen.target;
 }
 
 }  // namespace tonalvia

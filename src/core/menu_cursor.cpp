@@ -45,4 +45,9 @@ std::string pollMenuCursor(Program& p) {
   return key;
 }
 
+bool picksMenuItem(std::string_view key, Number cursorY, char digit, Number enterY) {
+  if (isKey(key, keys::kEnter)) return cursorY == enterY;
+  return key.size() == 1 && key[0] == digit;
+}
+
 }  // namespace tonalvia

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "core/program.h"
 
@@ -15,5 +17,22 @@ void showMenuCursor(Program& p);
 // an arrow key moves the cursor by cursorStep (erase, then put at the new place; the failure
 // handler stops it at the edges). Returns the key for the caller's choices.
 std::string pollMenuCursor(Program& p);
+
+// Whether `key` picks the item with this digit and ENTER row: the digit itself, or ENTER with the
+// cursor on that row (only cursorY counts; cursorX may be anywhere).
+bool picksMenuItem(std::string_view key, Number cursorY, char digit, Number enterY);
+
+// The key loop of a cursor screen: pollMenuCursor until a key picks one of `items` (each with a
+// `digit` and an `enterY`), which is returned. Any other key, and ENTER on a row without an item,
+// goes back to polling.
+template <typename Item, std::size_t N>
+const Item& readMenuChoice(Program& p, const Item (&items)[N]) {
+  for (;;) {
+    const std::string key = pollMenuCursor(p);
+    for (const Item& item : items) {
+      if (picksMenuItem(key, p.cursorY, item.digit, item.enterY)) return item;
+    }
+  }
+}
 
 }  // namespace tonalvia

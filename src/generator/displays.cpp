@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/numeric.h"
+#include "core/big_text.h"
 
 namespace tonalvia {
 
@@ -70,9 +71,7 @@ std::string counterDigits(Number value, int places) {
 
 void drawDigitGlyph(Program& p, std::string_view digit) {
   if (digit.size() != 1 || digit[0] < '0' || digit[0] > '9') return;
-  const auto glyph = p.glyphTable.find(static_cast<unsigned char>(digit[0]));
-  if (glyph == p.glyphTable.end()) return;
-  for (const std::string& commands : glyph->second) p.pc.draw(commands);
+  drawGlyphs(p, digit);
 }
 
 void showFrequency(Program& p, Generator& g) {

@@ -8,6 +8,7 @@
 
 #include "console/cp437.h"
 #include "console/key_names.h"
+#include "core/big_text.h"
 #include "core/sections.h"
 #include "generator/displays.h"
 
@@ -38,15 +39,6 @@ constexpr std::string_view generatorFrame =
     "s4 r580 c8 d420 l580 c15 u420 bu1 bl1 c15 r582 c8 d422 l582 c15 u422' bu1 bl1 c15 r584 c8 "
     "d424 l584 c15 u424 bu1 bl1 c15 r586 c8 d426 l586 c15 u426 bu1 bl1 c15 r588 c8 d428 l588 c15 "
     "u428";
-
-// Each glyph string sets its own colours and leaves the pen at the start of the next character.
-void drawGlyphs(Program& p, std::string_view text) {
-  for (char c : text) {
-    const auto glyph = p.glyphTable.find(static_cast<unsigned char>(c));
-    if (glyph == p.glyphTable.end()) continue;
-    for (const std::string& commands : glyph->second) p.pc.draw(commands);
-  }
-}
 
 void buildScreen(Program& p) {
   Console& pc = p.pc;

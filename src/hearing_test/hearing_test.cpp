@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "core/relief.h"
 #include "core/sections.h"
 #include "core/text_lines.h"
 #include "hearing_test/evaluation.h"
@@ -32,13 +33,9 @@ void drawProgressFieldFrame(Console& pc, int field, std::string_view frame) {
   pc.draw(frame);
 }
 
-// The start button's edges: top and left in one colour, bottom and right in the other (white
-// over dark grey reads raised, the reverse pressed). Its top edge stops one pixel short.
-void drawStartButton(Console& pc, Number topLeft, Number bottomRight) {
-  pc.drawLine(245, 310, 369, 310, topLeft);
-  pc.drawLine(245, 310, 245, 345, topLeft);
-  pc.drawLine(245, 345, 370, 345, bottomRight);
-  pc.drawLine(370, 345, 370, 310, bottomRight);
+// The start button: raised until the test runs, pressed while it runs.
+void drawStartButton(Console& pc, Edges edges) {
+  drawRelief(pc, 245, 310, 370, 345, edges);
 }
 
 void testInstructionScreen(Program& p) {
@@ -47,17 +44,9 @@ void testInstructionScreen(Program& p) {
   pc.clearScreen();
   pc.drawLine(120, 86, 510, 86, 8);
 
-  pc.drawLine(80, 30, 549, 30, 15);
-  pc.drawLine(80, 30, 80, 283, 15);
-  pc.drawLine(80, 283, 550, 283, 8);
-  pc.drawLine(550, 283, 550, 30, 8);
-  pc.drawLine(81, 31, 549, 31, 15);
-  pc.drawLine(81, 31, 81, 281, 15);
-  pc.drawLine(80, 284, 551, 284, 8);
-  pc.drawLine(551, 284, 551, 30, 8);
+  drawTestFrame(pc, 80, 30);
 
-  // The start button, raised until the test runs.
-  drawStartButton(pc, 15, 8);
+  drawStartButton(pc, kRaised);
 
   for (int k = 0; k < kPassCount; ++k) {
     pc.fillBox(kProgressFieldLeft[k], kProgressFieldTop, kProgressFieldLeft[k] + kProgressFieldSize,
@@ -93,8 +82,7 @@ void waitForStart(Program& p) {
   pc.setColor(p.settings.accentColour, p.backgroundColour);
   pc.printLine("   läuft    "_cp);
   pc.setColor(p.settings.textColour, p.backgroundColour);
-  // The start button, pressed.
-  drawStartButton(pc, 8, 15);
+  drawStartButton(pc, kSunken);
 }
 
 // Pass `pass` (0-based). Returns false when the sweep fell below the floor without a key.

@@ -1,10 +1,8 @@
 #include "hearing_test/result_screens.h"
 
-#include <string>
-
 #include "console/cp437.h"
-#include "console/key_names.h"
 #include "core/menu_cursor.h"
+#include "core/relief.h"
 #include "core/text_lines.h"
 
 namespace tonalvia {
@@ -13,8 +11,15 @@ namespace {
 
 // The cursor rows of the two buttons: the image covers rows 331-353 of "1  neuer Test" and
 // 363-385 of "9  Hauptmenü", both on the main menu's 16-pixel lattice.
-constexpr Number kNewTestRow = 331;
-constexpr Number kMainMenuRow = 363;
+struct ResultItem {
+  char digit;
+  Number enterY;
+  ResultChoice choice;
+};
+constexpr ResultItem kResultItems[] = {
+    {'1', 331, ResultChoice::NewTest},
+    {'9', 363, ResultChoice::MainMenu},
+};
 
 }  // namespace
 
@@ -91,55 +96,39 @@ void missedToneScreen(Program& p) {
          });
 }
 
+void drawTestFrame(Console& pc, Number innerBottomFromX, Number innerRightToY) {
+  drawRelief(pc, 80, 30, 551, 284, kRaised);
+  pc.drawLine(81, 31, 549, 31, 15);
+  pc.drawLine(81, 31, 81, 281, 15);
+  pc.drawLine(innerBottomFromX, 283, 550, 283, 8);
+  pc.drawLine(550, 283, 550, innerRightToY, 8);
+}
+
 void drawResultFrame(Program& p) {
-  struct Line {
-    Number x1, y1, x2, y2;
-    Number colour;
-  };
-  const Number edge = p.boxEdgeColour;
-  // The outer frame repeats the instruction screen's, except that its first lines run one pixel
-  // further; the key squares enclose the cells of "1" (row 22) and "9" (row 24) in column 33.
-  const Line lines[] = {
-      {80, 30, 551, 30, 15},      {80, 30, 80, 284, 15},      {81, 283, 550, 283, 8},
-      {550, 283, 550, 31, 8},     {81, 31, 549, 31, 15},      {81, 31, 81, 281, 15},
-      {80, 284, 551, 284, 8},     {551, 284, 551, 30, 8},     {120, 185, 505, 185, 15},
-      {120, 185, 120, 245, 15},   {120, 245, 505, 245, 8},    {505, 245, 505, 185, 8},
-      {240, 330, 370, 330, 15},   {240, 330, 240, 355, 15},   {240, 355, 370, 355, 8},
-      {370, 355, 370, 330, 8},    {240, 362, 370, 362, 15},   {240, 362, 240, 387, 15},
-      {240, 387, 370, 387, 8},    {370, 387, 370, 362, 8},    {250, 334, 268, 334, edge},
-      {250, 334, 250, 351, edge}, {250, 351, 268, 351, 8},    {268, 351, 268, 334, 8},
-      {250, 366, 268, 366, edge}, {250, 366, 250, 383, edge}, {250, 383, 268, 383, 8},
-      {268, 383, 268, 366, 8},
-  };
-  for (const Line& l : lines) p.pc.drawLine(l.x1, l.y1, l.x2, l.y2, l.colour);
+  Console& pc = p.pc;
+  // The frame differs from the instruction screen's in two corner pixels, (80, 283) and
+  // (550, 30), which stay white here. The key squares enclose the cells of "1" (row 22) and "9"
+  // (row 24) in column 33.
+  drawTestFrame(pc, 81, 31);
+  drawRelief(pc, 120, 185, 505, 245, kRaised);  // the result box
+  drawRelief(pc, 240, 330, 370, 355, kRaised);  // the two buttons
+  drawRelief(pc, 240, 362, 370, 387, kRaised);
+  const Edges keySquare{p.boxEdgeColour, 8};
+  drawRelief(pc, 250, 334, 268, 351, keySquare);
+  drawRelief(pc, 250, 366, 268, 383, keySquare);
 }
 
 ResultChoice resultMenu(Program& p) {
-  Console& pc = p.pc;
-  pc.setColor(p.settings.textColour, p.backgroundColour);
-  pc.locate(22, 33);
-  pc.printLine("1  neuer Test"_cp);
-  pc.locate(24, 33);
-  pc.printLine("9  Hauptmenü"_cp);
+  const Number text = p.settings.textColour;
+  printTextLines(p, {{22, 33, text, "1  neuer Test"_cp}, {24, 33, text, "9  Hauptmenü"_cp}});
   drawResultFrame(p);
   armCursorFailureHandler(p);
   // Where the last cursor screen left it; the menu does not move it onto an item.
   showMenuCursor(p);
   // The key that ended the fifth pass (the instructions ask for ENTER) is still waiting here; read
   // as a choice it could leave the result before the user has seen it.
-  discardPendingKeys(pc);
-  for (;;) {
-    const std::string key = pollMenuCursor(p);
-    if (isKey(key, keys::kEnter)) {
-      // Only the row counts; cursorX is not examined.
-      if (p.cursorY == kMainMenuRow) return ResultChoice::MainMenu;
-      if (p.cursorY == kNewTestRow) return ResultChoice::NewTest;
-    } else if (key == "1") {
-      return ResultChoice::NewTest;
-    } else if (key == "9") {
-      return ResultChoice::MainMenu;
-    }
-  }
+  discardPendingKeys(p.pc);
+  return readMenuChoice(p, kResultItems).choice;
 }
 
 }  // namespace tonalvia

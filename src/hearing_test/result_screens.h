@@ -15,6 +15,11 @@ void resultScreen(Program& p, Number meanFrequency);
 void spreadTooLargeScreen(Program& p, Number populationDeviation);
 void missedToneScreen(Program& p);
 
+// The test's screens' double frame: a raised edge (80, 30)-(551, 284) and within it a second one
+// whose lines stop short of the corners (the left one two pixels above the bottom edge), as the
+// screens always showed it. The instruction screen's inner bottom and right edges run one pixel
+// further than the result menu's: from x = 80 and up to y = 30 instead of 81 and 31.
+void drawTestFrame(Console& pc, Number innerBottomFromX, Number innerRightToY);
 // The frame, result box, the two buttons and their key squares, drawn over the menu's texts.
 void drawResultFrame(Program& p);
 // Shows the menu with the shared cursor and waits for the user's choice.

@@ -1,12 +1,12 @@
 // The information section: a page of text on how hearing of high tones declines with age, then
 // a diagram of the audible range against age in which the user can place a test result.
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "console/cp437.h"
 #include "core/big_text.h"
 #include "core/sections.h"
+#include "core/text_lines.h"
 
 namespace tonalvia {
 
@@ -21,22 +21,12 @@ constexpr std::string_view noticeFrame =
 // and up the left edge of the diagram, so that with the lower curve it closes the solid area.
 constexpr std::string_view audibleOutline = "c10 d 71 l430 u 300 ";
 
+// The survey figures stand out in yellow whatever the colour scheme.
+constexpr Number kYellow = 14;
+
 // One pattern row of one-pixel stripes 10, 14, 10, 14, ...: the bytes hold colour bit 1, 2, 4
 // and 8 of the eight pixels, so 85 = 01010101 puts the 4 into every second pixel.
 const std::string bandTile{'\x00', '\xff', '\x55', '\xff'};
-
-struct TextLine {
-  int row;
-  int column;
-  std::string text;  // code page 437
-};
-
-void printLines(Console& pc, std::initializer_list<TextLine> lines) {
-  for (const TextLine& line : lines) {
-    pc.locate(line.row, line.column);
-    pc.printLine(line.text);
-  }
-}
 
 // Waits for a key that gives one character. Extended keys (the arrows, the function keys) come
 // as two characters and are read and dropped, so they never turn a page.
@@ -54,35 +44,30 @@ void showNoticePage(Program& p) {
   pc.resetPixel(20, 20);
   pc.draw(noticeFrame);
 
-  // The survey figures stand out in yellow whatever the colour scheme.
-  pc.setColor(14);
-  printLines(pc,
-             {
-                 {8, 7, "Nach einer Untersuchung der Universität Göttingen haben 16,7% der"_cp},
-                 {9, 7, "15-24 jährigen Menschen eine Hörstörung. Der Anteil der Hörgeschä-"_cp},
-                 {10, 7, "digten in der Altersgruppe von 25-44 Jahren beträgt aber nur 13.3% "_cp},
-                 {11, 7, "(45-64 Jahre: 53.3%, 65-75 Jahre: 84.2%)"_cp},
-             });
-
-  pc.setColor(p.settings.textColour);
-  printLines(
-      pc, {
-              {13, 7, "Dieser Umstand ist mutmaßlich auf neuzeitliche Lebensgewohnheiten"_cp},
-              {14, 7, "zurückzuführen. Unabhänig davon läßt die Empfänglichkeit des mensch-"_cp},
-              {15, 7, "lichen Hörvermögens für hohe Töne mit zunehmendem Lebensalter stark"_cp},
-              {16, 7, "nach. (von ca. 20000 Hz bei einem Säugling bis ca. 5000 Hz bei"_cp},
-              {17, 7, "Menschen im letzten Lebensdrittel). Dieses Hörvermögen für hohe Freq-"_cp},
-              {18, 7, "quenzen - welche bei diesem Test ermittelt wird - ist also altersab-"_cp},
-              {19, 7, "hängig, kann aber auch auf eine Hörstörung hinweisen, wenn die ermit-"_cp},
-              {20, 7, "telten Werte stark von der Altersnorm abweichen."_cp},
-              {22, 7, "Das nun folgende Diagramm versucht dazu eine grobe Orientierung zu"_cp},
-              {23, 7, "geben. Das Benennen genauer Zahlen verbietet sich aufgrund der Viel-"_cp},
-              {24, 7, "zahl der Einflüße, welche das Leben jedes Menschen individuell prä-"_cp},
-              {25, 7, "gen. Das Diagramm soll dazu dienen, Ihr Testergebnis grob einzuordnen."_cp},
-              {26, 7, "Verläßlichere Aussagen erhält man insbesondere dadurch, daß man ver-"_cp},
-              {27, 7, "schiedene Personen diesen Test passieren läßt und die Zahlen unter"_cp},
-              {28, 7, "Berücksichtigung des Alters miteinander vergleicht."_cp},
-          });
+  const Number text = p.settings.textColour;
+  // clang-format off
+  printTextLines(p, {
+      {8, 7, kYellow, "Nach einer Untersuchung der Universität Göttingen haben 16,7% der"_cp},
+      {9, 7, kYellow, "15-24 jährigen Menschen eine Hörstörung. Der Anteil der Hörgeschä-"_cp},
+      {10, 7, kYellow, "digten in der Altersgruppe von 25-44 Jahren beträgt aber nur 13.3% "_cp},
+      {11, 7, kYellow, "(45-64 Jahre: 53.3%, 65-75 Jahre: 84.2%)"_cp},
+      {13, 7, text, "Dieser Umstand ist mutmaßlich auf neuzeitliche Lebensgewohnheiten"_cp},
+      {14, 7, text, "zurückzuführen. Unabhänig davon läßt die Empfänglichkeit des mensch-"_cp},
+      {15, 7, text, "lichen Hörvermögens für hohe Töne mit zunehmendem Lebensalter stark"_cp},
+      {16, 7, text, "nach. (von ca. 20000 Hz bei einem Säugling bis ca. 5000 Hz bei"_cp},
+      {17, 7, text, "Menschen im letzten Lebensdrittel). Dieses Hörvermögen für hohe Freq-"_cp},
+      {18, 7, text, "quenzen - welche bei diesem Test ermittelt wird - ist also altersab-"_cp},
+      {19, 7, text, "hängig, kann aber auch auf eine Hörstörung hinweisen, wenn die ermit-"_cp},
+      {20, 7, text, "telten Werte stark von der Altersnorm abweichen."_cp},
+      {22, 7, text, "Das nun folgende Diagramm versucht dazu eine grobe Orientierung zu"_cp},
+      {23, 7, text, "geben. Das Benennen genauer Zahlen verbietet sich aufgrund der Viel-"_cp},
+      {24, 7, text, "zahl der Einflüße, welche das Leben jedes Menschen individuell prä-"_cp},
+      {25, 7, text, "gen. Das Diagramm soll dazu dienen, Ihr Testergebnis grob einzuordnen."_cp},
+      {26, 7, text, "Verläßlichere Aussagen erhält man insbesondere dadurch, daß man ver-"_cp},
+      {27, 7, text, "schiedene Personen diesen Test passieren läßt und die Zahlen unter"_cp},
+      {28, 7, text, "Berücksichtigung des Alters miteinander vergleicht."_cp},
+  });
+  // clang-format on
 }
 
 // A polyline in world coordinates, built point by point: each new point is joined to the one
@@ -118,27 +103,26 @@ void drawAgeCurves(Console& pc) {
 void showAgeDiagramPage(Program& p) {
   Console& pc = p.pc;
   pc.clearScreen();
-  // Still in the text colour the notice page set last.
-  printLines(
-      pc,
-      {
-          {27, 7, "    HZ"_cp},
-          {25, 7, "   2000"_cp},
-          {23, 7, "   4000"_cp},
-          {21, 7, "   6000"_cp},
-          {19, 7, "   8000"_cp},
-          {17, 6, "   10000"_cp},
-          {15, 6, "   12000"_cp},
-          {13, 6, "   14000"_cp},
-          {11, 6, "   16000"_cp},
-          {9, 6, "   18000"_cp},
-          {7, 6, "   20000"_cp},
-          {28, 1, "               ALTER  10    20    30    40    50    60    70    80    90"_cp},
-          {3, 1,
-           "    Dieses Diagramm verweist exemplarisch auf die abnehmende menschliche Hör-"_cp},
-          {4, 1, "     fähigkeit bei hohen Tonfrequenzen mit zunehmendem Lebensalter. Somit"_cp},
-          {5, 1, "       können Sie grob einordnen, ob Ihre Ergebnisse alterstypisch sind."_cp},
-      });
+  const Number text = p.settings.textColour;
+  // clang-format off
+  printTextLines(p, {
+      {27, 7, text, "    HZ"_cp},
+      {25, 7, text, "   2000"_cp},
+      {23, 7, text, "   4000"_cp},
+      {21, 7, text, "   6000"_cp},
+      {19, 7, text, "   8000"_cp},
+      {17, 6, text, "   10000"_cp},
+      {15, 6, text, "   12000"_cp},
+      {13, 6, text, "   14000"_cp},
+      {11, 6, text, "   16000"_cp},
+      {9, 6, text, "   18000"_cp},
+      {7, 6, text, "   20000"_cp},
+      {28, 1, text, "               ALTER  10    20    30    40    50    60    70    80    90"_cp},
+      {3, 1, text, "    Dieses Diagramm verweist exemplarisch auf die abnehmende menschliche Hör-"_cp},
+      {4, 1, text, "     fähigkeit bei hohen Tonfrequenzen mit zunehmendem Lebensalter. Somit"_cp},
+      {5, 1, text, "       können Sie grob einordnen, ob Ihre Ergebnisse alterstypisch sind."_cp},
+  });
+  // clang-format on
 
   pc.fillBox(135, 103, 567, 421, 14);
   // After the text: printed cells are painted whole, so the frame must come later to stay intact.

@@ -1,9 +1,7 @@
-#include <string>
-
 #include "console/cp437.h"
-#include "console/key_names.h"
 #include "core/dialog_frames.h"
 #include "core/menu_cursor.h"
+#include "core/text_lines.h"
 #include "settings/settings_screens.h"
 
 namespace tonalvia {
@@ -33,36 +31,42 @@ std::string_view schemeName(const Settings& s) {
   return s.textColour == kColour.textColour ? "Farbe" : "Monochrom";
 }
 
+// "1", or ENTER on the frame of row 14, picks Monochrom; "2", or ENTER on that of row 16, Farbe.
+struct Item {
+  char digit;
+  Number enterY;
+  const ColourScheme& scheme;
+};
+constexpr Item kItems[] = {
+    {'1', 203, kMonochrome},
+    {'2', 235, kColour},
+};
+
 void drawColourSchemeDialog(Program& p) {
   const Settings& s = p.settings;
+  const Number accent = s.accentColour, text = s.textColour;
   startScreenAtRow5(p, 18);
-  p.pc.setColor(s.accentColour);
-  printRows(p,
-            {{5, "                 Diese Einstellung bewirkt nicht das Umschalten"},
-             {6, "                 zwischen einer s/w- und einer Farbdarstellung"}},
-            5, 7);
-  p.pc.setColor(s.textColour);
-  printRows(p,
-            {{9, "               Die Farben werden vielmehr bei der Wahl MONOCHROM"},
-             {10, "               so geändert, daß sie auf einem s/w - Bildschirm"},
-             {11, "               besser lesbar sind."},
-             {12, " "},
-             {14, "                              1   Monochrom"},
-             {16, "                              2   Farbe"}},
-            8, 21);
+  // clang-format off
+  printTextLines(p, {
+      {5, 1, accent, "                 Diese Einstellung bewirkt nicht das Umschalten"_cp},
+      {6, 1, accent, "                 zwischen einer s/w- und einer Farbdarstellung"_cp},
+      {9, 1, text, "               Die Farben werden vielmehr bei der Wahl MONOCHROM"_cp},
+      {10, 1, text, "               so geändert, daß sie auf einem s/w - Bildschirm"_cp},
+      {11, 1, text, "               besser lesbar sind."_cp},
+      {12, 1, text, " "_cp},
+      {14, 1, text, "                              1   Monochrom"_cp},
+      {16, 1, text, "                              2   Farbe"_cp},
+  });
+  // clang-format on
   const std::string_view name = schemeName(s);
   p.pc.setColor(s.accentColour);
+  p.pc.locate(22, 1);
   p.pc.printText("                     derzeitige Einstellung:  ");
   p.pc.printLine(name);
   p.pc.setColor(s.textColour);
-  for (Number y : {203, 235}) {
-    p.pc.setPixel(210, y);
-    p.pc.draw(settingsItemFrame);
-  }
+  drawItemFrames(p, kItems);
   drawDialogFrameWithField(p);
-  removeKeyBar(p);
-  armCursorFailureHandler(p);
-  showMenuCursor(p);
+  finishCursorScreen(p);
 }
 
 }  // namespace
@@ -70,18 +74,7 @@ void drawColourSchemeDialog(Program& p) {
 void colourSchemeDialog(Program& p) {
   drawColourSchemeDialog(p);
   // There is no way out without choosing: every other key goes back to polling.
-  for (;;) {
-    const std::string key = pollMenuCursor(p);
-    const bool enter = isKey(key, keys::kEnter);
-    if ((enter && p.cursorY == 203) || (!enter && key == "1")) {
-      applyScheme(p.settings, kMonochrome);
-      return;
-    }
-    if ((enter && p.cursorY == 235) || (!enter && key == "2")) {
-      applyScheme(p.settings, kColour);
-      return;
-    }
-  }
+  applyScheme(p.settings, readMenuChoice(p, kItems).scheme);
 }
 
 }  // namespace tonalvia

@@ -1,6 +1,7 @@
 #include "console/cp437.h"
 #include "core/big_text.h"
 #include "core/dialog_frames.h"
+#include "core/text_lines.h"
 #include "settings/settings_screens.h"
 
 namespace tonalvia {
@@ -22,18 +23,13 @@ void infoScreen(Program& p) {
   // Back to the plain state for whatever is drawn next: normal size, no rotation.
   pc.draw("s4");
   pc.draw("ta0 s4");
-  pc.setColor(p.settings.titleColour);
-  pc.locate(22, 22);
-  pc.printLine("Programm: Jürgen Albrecht"_cp);
-  pc.locate(23, 22);
-  pc.printLine("(c) 2026 Talwiesen GmbH, freie Software (GPL)"_cp);
+  const Number title = p.settings.titleColour;
+  printTextLines(p, {{22, 22, title, "Programm: Jürgen Albrecht"_cp},
+                     {23, 22, title, "(c) 2026 Talwiesen GmbH, freie Software (GPL)"_cp}});
   // The frame, then the key bar's edges a third time, last of all: on top of everything else the
   // screen drew.
   drawDialogFrame(p);
-  pc.drawLine(170, 410, 470, 410, 15);
-  pc.drawLine(170, 410, 170, 435, 15);
-  pc.drawLine(170, 435, 470, 435, 8);
-  pc.drawLine(470, 435, 470, 410, 8);
+  drawDialogInputBar(pc);
   pc.locate(27, 32);
   // Only ENTER matters here; whatever was typed before it is echoed and dropped.
   pc.inputNumber("zurück (ENTER)"_cp);

@@ -1,21 +1,11 @@
 #include "console/cp437.h"
-#include "console/key_names.h"
 #include "core/dialog_frames.h"
 #include "core/menu_cursor.h"
 #include "core/sections.h"
+#include "core/text_lines.h"
 #include "settings/settings_screens.h"
 
 namespace tonalvia {
-
-void printRows(Program& p, std::initializer_list<TextRow> rows, int first, int last) {
-  for (int row = first; row <= last; ++row) {
-    std::string_view text;
-    for (const TextRow& r : rows) {
-      if (r.row == row) text = r.text;
-    }
-    p.pc.printLine(cp437FromUtf8(text));
-  }
-}
 
 void startScreenAtRow5(Program& p, int zoneTabs) {
   p.pc.clearScreen();
@@ -23,70 +13,44 @@ void startScreenAtRow5(Program& p, int zoneTabs) {
   p.pc.printLine("");
 }
 
-void removeKeyBar(Program& p) {
+void finishCursorScreen(Program& p) {
   p.pc.fillBox(20, 410, 570, 460, 7);
-}
-
-namespace {
-
-enum class MenuChoice { ColourScheme, Sensitivity, ParameterOne, ParameterTwo, Info, Done };
-
-void drawSettingsMenu(Program& p) {
-  p.pc.clearScreen();
-  p.pc.setColor(p.settings.titleColour);
-  for (int i = 0; i < 18; ++i) p.pc.printZoneTab();
-  p.pc.printLine("");
-  printRows(p,
-            {{5, "                                   TONALVIA"},
-             {6, "                      G R U N D E I N S T E L L U N G E N"}},
-            5, 7);
-  p.pc.setColor(p.settings.textColour);
-  printRows(p,
-            {{11, "                            1   Monochrom / Farbe"},
-             {13, "                            2   Empfindlichkeit"},
-             {15, "                            3   Parameter I"},
-             {17, "                            4   Parameter II"},
-             {19, "                            5   Info"},
-             {21, "                            9   Fertig"}},
-            8, 23);
-  // setPixel only places the pen; the frame's first line covers that pixel.
-  for (Number y : {155, 187, 219, 251, 283, 315}) {
-    p.pc.setPixel(210, y);
-    p.pc.draw(settingsItemFrame);
-  }
-  drawDialogFrame(p);
-  removeKeyBar(p);
   armCursorFailureHandler(p);
   showMenuCursor(p);
 }
 
-// The key loop: returns once a key picks an item. ENTER goes by the row the cursor stands on (the
-// tops of the six item frames); the column plays no part.
-MenuChoice readMenuChoice(Program& p) {
-  for (;;) {
-    const std::string key = pollMenuCursor(p);
-    if (isKey(key, keys::kEnter)) {
-      const Number y = p.cursorY;
-      if (y == 315) return MenuChoice::Done;
-      if (y == 283) return MenuChoice::Info;
-      if (y == 251) return MenuChoice::ParameterTwo;
-      if (y == 219) return MenuChoice::ParameterOne;
-      if (y == 187) return MenuChoice::Sensitivity;
-      if (y == 155) return MenuChoice::ColourScheme;
-    } else if (key == "1") {
-      return MenuChoice::ColourScheme;
-    } else if (key == "2") {
-      return MenuChoice::Sensitivity;
-    } else if (key == "3") {
-      return MenuChoice::ParameterOne;
-    } else if (key == "4") {
-      return MenuChoice::ParameterTwo;
-    } else if (key == "5") {
-      return MenuChoice::Info;
-    } else if (key == "9") {
-      return MenuChoice::Done;
-    }
-  }
+namespace {
+
+// The six items; ENTER goes by the row the cursor stands on (the tops of the six item frames).
+// Item 9 opens nothing: it saves and leaves the settings.
+struct Item {
+  char digit;
+  Number enterY;
+  void (*open)(Program&);
+};
+constexpr Item kItems[] = {
+    {'1', 155, colourSchemeDialog}, {'2', 187, sensitivityDialog}, {'3', 219, parameterOneDialog},
+    {'4', 251, parameterTwoDialog}, {'5', 283, infoScreen},        {'9', 315, nullptr},
+};
+
+void drawSettingsMenu(Program& p) {
+  const Settings& s = p.settings;
+  startScreenAtRow5(p, 18);
+  // clang-format off
+  printTextLines(p, {
+      {5, 1, s.titleColour, "                                   TONALVIA"_cp},
+      {6, 1, s.titleColour, "                      G R U N D E I N S T E L L U N G E N"_cp},
+      {11, 1, s.textColour, "                            1   Monochrom / Farbe"_cp},
+      {13, 1, s.textColour, "                            2   Empfindlichkeit"_cp},
+      {15, 1, s.textColour, "                            3   Parameter I"_cp},
+      {17, 1, s.textColour, "                            4   Parameter II"_cp},
+      {19, 1, s.textColour, "                            5   Info"_cp},
+      {21, 1, s.textColour, "                            9   Fertig"_cp},
+  });
+  // clang-format on
+  drawItemFrames(p, kItems);
+  drawDialogFrame(p);
+  finishCursorScreen(p);
 }
 
 }  // namespace
@@ -96,25 +60,9 @@ MenuChoice readMenuChoice(Program& p) {
 Section settingsMenu(Program& p) {
   for (;;) {
     drawSettingsMenu(p);
-    switch (readMenuChoice(p)) {
-      case MenuChoice::ColourScheme:
-        colourSchemeDialog(p);
-        break;
-      case MenuChoice::Sensitivity:
-        sensitivityDialog(p);
-        break;
-      case MenuChoice::ParameterOne:
-        parameterOneDialog(p);
-        break;
-      case MenuChoice::ParameterTwo:
-        parameterTwoDialog(p);
-        break;
-      case MenuChoice::Info:
-        infoScreen(p);
-        break;
-      case MenuChoice::Done:
-        return saveSettings(p);
-    }
+    const Item& item = readMenuChoice(p, kItems);
+    if (item.open == nullptr) return saveSettings(p);
+    item.open(p);
   }
 }
 

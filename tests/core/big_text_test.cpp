@@ -7,17 +7,21 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "core/core_harness.h"
+#include "support/machine.h"
 
 namespace tonalvia::test {
 namespace {
 
+// A machine in the graphics mode with the glyph table built, as start-up leaves them.
+struct FontMachine : Machine {
+  FontMachine() {
+    buildGlyphTable(program);
+    pc.setGraphicsMode();
+  }
+};
+
 class BigText : public testing::Test {
  protected:
-  void SetUp() override {
-    buildGlyphTable(m.program);
-    m.pc.setGraphicsMode();
-  }
   // Draws at this scale; returns how far the pen moved.
   std::pair<int, int> drawAt(std::string_view scale, std::string_view text, int x, int y) {
     m.pc.draw(scale);
@@ -35,7 +39,7 @@ class BigText : public testing::Test {
         }
     return {top, bottom};
   }
-  Machine m;
+  FontMachine m;
 };
 
 TEST_F(BigText, TableHoldsFortyNineCharactersStoredAsGiven) {
@@ -50,7 +54,6 @@ TEST_F(BigText, TableHoldsFortyNineCharactersStoredAsGiven) {
   EXPECT_EQ(t.at(0x8E)[0], t.at('A')[0]);
   EXPECT_EQ(t.at(0x99)[0], t.at('0')[0]);
   EXPECT_EQ(t.at(0x9A)[0], t.at('U')[0]);
-  EXPECT_EQ(t.at(0x8E)[1], " bl10 bu16 c8 r2 u1 c15 l2 d1 c8 br 4 r2 u1 c15 l2 d1 bd16 br6");
   EXPECT_EQ(t.at(0xE1), (std::vector<std::string>{t.at('S')[0], t.at('S')[0]}));
 }
 
@@ -96,9 +99,7 @@ TEST_F(BigText, TitleAtScale12) {
 
 TEST_F(BigText, SmallLettersAreDrawnAsCapitals) {
   EXPECT_EQ(drawAt("s8", "ein Werbegeschenk von", 85, 100).first, 561 - 85);
-  Machine caps;
-  buildGlyphTable(caps.program);
-  caps.pc.setGraphicsMode();
+  FontMachine caps;
   caps.pc.draw("s8");
   drawBigText(caps.program, "EIN WERBEGESCHENK VON", 85, 100);
   EXPECT_EQ(m.pc.screen().pixels, caps.pc.screen().pixels);
@@ -120,20 +121,42 @@ TEST_F(BigText, UmlautDotsOfHoerbarerBereich) {
   EXPECT_EQ(m.nonZero(0, 0, 639, base - 35), 0);
 }
 
+// An umlaut is its letter with two dots above it: the letter's own rows are exactly the letter's,
+// the dots stand 16 and 17 units above the baseline within the letter's width, and the pen ends
+// where the letter alone leaves it.
+TEST_F(BigText, UmlautIsItsLetterWithTwoDotsAbove) {
+  for (const auto& [umlaut, letter] : {std::pair{"Ä", "A"}, {"Ö", "O"}, {"Ü", "U"}}) {
+    SCOPED_TRACE(umlaut);
+    FontMachine alone;
+    drawBigText(alone.program, letter, 100, 100);
+    m.pc.clearScreen();
+    drawBigText(m.program, cp437FromUtf8(umlaut), 100, 100);
+    EXPECT_EQ(m.pc.penX(), alone.pc.penX());
+    EXPECT_EQ(m.pc.penY(), alone.pc.penY());
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const bool dotRow = y == 100 - 16 || y == 100 - 17;
+        if (!dotRow) {
+          ASSERT_EQ(m.pc.screen().at(x, y), alone.pc.screen().at(x, y)) << x << ", " << y;
+        }
+      }
+    }
+    EXPECT_EQ(alone.nonZero(0, 100 - 17, 639, 100 - 16), 0);
+    EXPECT_GT(m.nonZero(100, 100 - 17, 111, 100 - 16), 0) << "no dots";
+    EXPECT_EQ(m.nonZero(0, 100 - 17, 99, 100 - 16) + m.nonZero(112, 100 - 17, 639, 100 - 16), 0);
+  }
+}
+
 TEST_F(BigText, SharpSIsTwoLettersS) {
   EXPECT_EQ(drawAt("s4", "ß"_cp, 100, 100).first, 24);
-  Machine twice;
-  buildGlyphTable(twice.program);
-  twice.pc.setGraphicsMode();
+  FontMachine twice;
   drawBigText(twice.program, "SS", 100, 100);
   EXPECT_EQ(m.pc.screen().pixels, twice.pc.screen().pixels);
 }
 
 TEST_F(BigText, CharactersWithoutGlyphTakeNoSpace) {
   drawAt("s8", "A,B:!?", 100, 100);
-  Machine plain;
-  buildGlyphTable(plain.program);
-  plain.pc.setGraphicsMode();
+  FontMachine plain;
   plain.pc.draw("s8");
   drawBigText(plain.program, "AB", 100, 100);
   EXPECT_EQ(m.pc.screen().pixels, plain.pc.screen().pixels);

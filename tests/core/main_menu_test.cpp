@@ -3,9 +3,10 @@
 
 #include <vector>
 
-#include "core/core_harness.h"
+#include "console/key_names.h"
 #include "core/menu_cursor.h"
 #include "core/sections.h"
+#include "support/machine.h"
 #include "support/test_support.h"
 
 namespace tonalvia::test {
@@ -29,7 +30,6 @@ class MainMenu : public testing::Test {
     }
   }
   static Key ch(char c) { return Key{static_cast<std::uint8_t>(c), 0}; }
-  static Key ext(std::uint8_t scan) { return Key{0, scan}; }
   static std::vector<Key> times(int n, Key k) { return std::vector<Key>(n, k); }
   static std::vector<Key> operator_plus(std::vector<Key> a, const std::vector<Key>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -79,21 +79,22 @@ TEST_F(MainMenu, DigitsChooseWhereverTheCursorIs) {
 
 TEST_F(MainMenu, EnterSelectsTheRowOfTheCursor) {
   // At (311, 235) ENTER does nothing; one step up is the first item's row.
-  EXPECT_EQ(run({ch('\r'), ext(kUp), ch('\r')}), Section::HearingTest);
+  EXPECT_EQ(run({keys::kEnter, keys::kUp, keys::kEnter}), Section::HearingTest);
   EXPECT_EQ(m.program.cursorY, 219);
-  EXPECT_EQ(run(operator_plus(times(3, ext(kDown)), {ch('\r')})), Section::ImportantNotice);
-  EXPECT_EQ(run(operator_plus(times(3, ext(kDown)), {ch('\r')})), Section::FrequencyGenerator);
+  EXPECT_EQ(run(operator_plus(times(3, keys::kDown), {keys::kEnter})), Section::ImportantNotice);
+  EXPECT_EQ(run(operator_plus(times(3, keys::kDown), {keys::kEnter})), Section::FrequencyGenerator);
   // Any x on the row will do.
-  EXPECT_EQ(run(operator_plus(times(3, ext(kDown)), {ext(kLeft), ext(kLeft), ch('\r')})),
+  EXPECT_EQ(run(operator_plus(times(3, keys::kDown), {keys::kLeft, keys::kLeft, keys::kEnter})),
             Section::SettingsMenu);
   EXPECT_EQ(m.program.cursorX, 311 - 32);
-  EXPECT_EQ(run(operator_plus(times(3, ext(kDown)), {ch('\r')})), std::nullopt);
+  EXPECT_EQ(run(operator_plus(times(3, keys::kDown), {keys::kEnter})), std::nullopt);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(m.program.cursorY, 411);
 }
 
 TEST_F(MainMenu, SixLeftsAndOneUpPutTheCursorIntoTheFirstDigitBox) {
-  EXPECT_EQ(run(operator_plus(times(6, ext(kLeft)), {ext(kUp), ch('\r')})), Section::HearingTest);
+  EXPECT_EQ(run(operator_plus(times(6, keys::kLeft), {keys::kUp, keys::kEnter})),
+            Section::HearingTest);
   EXPECT_EQ(m.program.cursorX, 215);
   EXPECT_EQ(m.program.cursorY, 219);
   // The frame's pixels lie 1 to 21 right of and below the corner, inside the box's edges.
@@ -107,33 +108,33 @@ TEST_F(MainMenu, SixLeftsAndOneUpPutTheCursorIntoTheFirstDigitBox) {
 }
 
 TEST_F(MainMenu, CursorStopsAtTheEdges) {
-  run(operator_plus(times(20, ext(kRight)), {ch('9')}));
+  run(operator_plus(times(20, keys::kRight), {ch('9')}));
   EXPECT_EQ(m.program.cursorX, 615);
-  run(operator_plus(times(15, ext(kUp)), {ch('9')}));
+  run(operator_plus(times(15, keys::kUp), {ch('9')}));
   EXPECT_EQ(m.program.cursorY, 11);
-  run(operator_plus(times(40, ext(kLeft)), {ch('9')}));
+  run(operator_plus(times(40, keys::kLeft), {ch('9')}));
   EXPECT_EQ(m.program.cursorX, 7);
-  run(operator_plus(times(40, ext(kDown)), {ch('9')}));
+  run(operator_plus(times(40, keys::kDown), {ch('9')}));
   EXPECT_EQ(m.program.cursorY, 443);
   EXPECT_FALSE(m.pc.failureActive());
 }
 
 TEST_F(MainMenu, StoppedCursorLeavesTheScreenAsBefore) {
-  run(operator_plus(times(19, ext(kRight)), {ch('9')}));
+  run(operator_plus(times(19, keys::kRight), {ch('9')}));
   const auto before = m.pc.screen().pixels;
-  run({ext(kRight), ch('9')});
+  run({keys::kRight, ch('9')});
   EXPECT_EQ(m.program.cursorX, 615);
   EXPECT_EQ(m.pc.screen().pixels, before);
 }
 
 // Returning to the main menu redraws it completely, and the cursor shows where it was left.
 TEST_F(MainMenu, EveryEntryRedrawsTheWholeScreen) {
-  run({ch('\r'), ch('9')});
+  run({keys::kEnter, ch('9')});
   const auto first = m.pc.screen().pixels;
   m.pc.fillBox(0, 0, 639, 479, 4);
   run({ch('9')});
   EXPECT_EQ(m.pc.screen().pixels, first);
-  run({ext(kUp), ext(kUp), ch('1')});
+  run({keys::kUp, keys::kUp, ch('1')});
   m.pc.fillBox(0, 0, 639, 479, 4);
   run({ch('9')});
   EXPECT_EQ(m.program.cursorY, 235 - 32);

@@ -3,15 +3,11 @@
 
 #include <string>
 
-#include "core/core_harness.h"
+#include "support/machine.h"
 #include "support/test_support.h"
 
 namespace tonalvia::test {
 namespace {
-
-std::filesystem::path fixture(std::string_view name) {
-  return sourceDir() / "tests" / "fixtures" / "core" / name;
-}
 
 // Non-background pixels in a rectangle of a shot (inclusive).
 int drawn(const Shot& s, int x1, int y1, int x2, int y2) {
@@ -19,16 +15,6 @@ int drawn(const Shot& s, int x1, int y1, int x2, int y2) {
   for (int y = y1; y <= y2; ++y)
     for (int x = x1; x <= x2; ++x) n += s.at(x, y) != 0;
   return n;
-}
-
-void expectSameShot(const Shot& actual, const Shot& reference) {
-  ASSERT_EQ(actual.width, reference.width);
-  ASSERT_EQ(actual.height, reference.height);
-  EXPECT_EQ(actual.palette, reference.palette);
-  int differing = 0;
-  for (std::size_t i = 0; i < actual.pixels.size(); ++i)
-    differing += actual.pixels[i] != reference.pixels[i];
-  EXPECT_EQ(differing, 0) << "pixels differ from the reviewed picture";
 }
 
 // The program's own end line: "program ended at T s".
@@ -42,8 +28,8 @@ double endedAt(const ReplayRun& run) {
 TEST(StartScreen, MatchesTheReviewedPicture) {
   const ReplayRun run = runReplay("shot start.png\nwait 0.1\n");
   ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_TRUE(matchesPicture(run.file("start.png"), fixture("core", "start_screen.png")));
   const Shot s = readShot(run.file("start.png"));
-  expectSameShot(s, readShot(fixture("start_screen.png")));
   // Light grey background (palette index 0 shows display colour 7), embossed lines only.
   EXPECT_EQ(s.palette[0], (std::array<std::uint8_t, 3>{0xAA, 0xAA, 0xAA}));
   // Each line's capitals reach 15 units above its baseline: 30 pixels at scale 8, 60 at 16.
@@ -81,8 +67,8 @@ TEST(StartScreen, EmptyDonorLinesLeaveOnlyTheGreeting) {
 TEST(FirstMainMenu, MatchesTheReviewedPicture) {
   const ReplayRun run = runReplay("wait 4.1\nshot menu.png\n");
   ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_TRUE(matchesPicture(run.file("menu.png"), fixture("core", "main_menu.png")));
   const Shot s = readShot(run.file("menu.png"));
-  expectSameShot(s, readShot(fixture("main_menu.png")));
   // The cursor at (311, 235): its white square from (312, 236) to (332, 256) over the
   // background, the red one a pixel inside, and the panel's dark bottom edge at y = 250 seen
   // through both.
@@ -107,7 +93,7 @@ std::uint8_t cursorPixel(int i, int j) {
 
 // The first main menu with its cursor moved from (311, 235) to (x, y).
 Shot menuWithCursorAt(int x, int y) {
-  Shot s = readShot(fixture("main_menu.png"));
+  Shot s = readShot(fixture("core", "main_menu.png"));
   for (const auto& [cx, cy] : {std::pair{311, 235}, std::pair{x, y}})
     for (int j = 0; j < 23; ++j)
       for (int i = 0; i < 23; ++i)
@@ -135,7 +121,9 @@ TEST_P(CursorMoves, LeaveTheMenuAsItWasWithTheCursorWhereItStops) {
   const CursorCase& c = GetParam();
   const ReplayRun run = runReplay("wait 4.1\nkey " + c.keys + "\nwait 0.1\nshot cursor.png\n");
   ASSERT_EQ(run.exitStatus, 0) << run.err;
-  expectSameShot(readShot(run.file("cursor.png")), menuWithCursorAt(c.x, c.y));
+  const Shot cursor = readShot(run.file("cursor.png"));
+  EXPECT_TRUE(samePicture(cursor, menuWithCursorAt(c.x, c.y)))
+      << differences(cursor, menuWithCursorAt(c.x, c.y));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,7 +165,9 @@ TEST(StartScreen, KeysTypedMeanwhileActAtOnce) {
 
   const ReplayRun up = runReplay("wait 1\nkey UP UP\nwait 3.1\nshot menu.png\n");
   ASSERT_EQ(up.exitStatus, 0);
-  expectSameShot(readShot(up.file("menu.png")), menuWithCursorAt(311, 203));
+  const Shot menu = readShot(up.file("menu.png"));
+  EXPECT_TRUE(samePicture(menu, menuWithCursorAt(311, 203)))
+      << differences(menu, menuWithCursorAt(311, 203));
 }
 
 struct FileCase {

@@ -12,7 +12,7 @@
 
 #include "console/cp437.h"
 #include "console/field_reader.h"
-#include "core/core_harness.h"
+#include "support/machine.h"
 #include "support/test_support.h"
 
 namespace tonalvia::test {
@@ -118,10 +118,6 @@ void PrintTo(const LoadCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const std::string kHint1 = "Fehler:  Möglicherweise fehlt Datei Tonalvia.dat";
-const std::string kHint2 = "         Bitte Tonalvia.txt lesen.";
-const std::string kRefused1 = "Datei tonalvia.dat fehlerhaft.";
-const std::string kRefused2 = "Programm wird abgebrochen.";
 const std::string kNumbers = "9.99999977648258E-3,1,6,700,14,11,12,";
 
 class LoadTable : public testing::TestWithParam<LoadCase> {};
@@ -178,17 +174,17 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"wrong_check_value",
                  kNumbers + "41,\"Beispiel GmbH\",\"Abteilung Service\",\"Am Markt 3\",\"\"\r\n",
                  false,
-                 {kRefused1, kRefused2},
+                 {kInconsistent1, kInconsistent2},
                  2},
         LoadCase{"check_value_off_by_a_half",
                  kNumbers + "40.5,\"Beispiel GmbH\",\"Abteilung Service\",\"Am Markt 3\",\"\"\r\n",
                  false,
-                 {kRefused1, kRefused2},
+                 {kInconsistent1, kInconsistent2},
                  2},
         LoadCase{"check_value_as_a_word_is_zero",
                  kNumbers + "null,\"Beispiel GmbH\",\"\",\"\",\"\"\r\n",
                  false,
-                 {kRefused1, kRefused2},
+                 {kInconsistent1, kInconsistent2},
                  2},
         LoadCase{"empty_lines_check_zero", kNumbers + "0,\"\",\"\",\"\",\"\"\r\n", true, {}},
         LoadCase{"quoted_commas", kNumbers + "8,\"a, b, c\",\",\",\"\",\"\"\r\n", true, {}},

@@ -12,7 +12,7 @@
 #include "core/big_text.h"
 #include "core/program.h"
 #include "generator/generator.h"
-#include "generator_checks.h"
+#include "generator/generator_checks.h"
 #include "support/fake_host.h"
 
 namespace tonalvia::test {
@@ -35,7 +35,7 @@ struct Bench {
     g.shownStepDigits.fill(std::string(digitMarker));
     pc.draw("s20 c8");
   }
-  Picture picture() const { return pictureOf(pc.screen()); }
+  Shot picture() const { return shotOf(pc.screen()); }
 
   FakeHost host;
   Console pc;
@@ -88,7 +88,7 @@ TEST(ShowFrequency, RedrawsOnlyTheCellsWhoseDigitChanged) {
   for (int x : cornerX) b.pc.fillBox(x, 80, x, 80, 3);
   b.g.toneFrequency = 1009;
   showFrequency(b.program, b.g);
-  const Picture after = b.picture();
+  const Shot after = b.picture();
   const bool kept[5] = {true, false, false, false, true};  // 0 0 9 9 9 -> 0 1 0 0 9
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(after.at(cornerX[i], 80) == 3, kept[i]) << "position " << i + 1;
@@ -117,7 +117,7 @@ TEST(ShowStepWidth, ClampsAfterTurningTheNeedleFromTheUnclampedValue) {
     b.g.stepWidth = c.in;
     showStepWidth(b.program, b.g);
     EXPECT_EQ(b.g.stepWidth, c.stored);
-    const Picture p = b.picture();
+    const Shot p = b.picture();
     EXPECT_EQ(readStepCounter(p), c.shown);
     EXPECT_EQ(knobLeft(p), c.knob);
     EXPECT_TRUE(needleTo(p, c.tipX, c.tipY));
@@ -147,7 +147,7 @@ TEST(ShowStepWidth, HubIsTheUpperHalfOfTheCircleAndAFewDegreesMore) {
   Bench b;
   b.g.stepWidth = 0;  // the needle points up-left, clear of these pixels
   showStepWidth(b.program, b.g);
-  const Picture p = b.picture();
+  const Shot p = b.picture();
   EXPECT_EQ(p.at(365, 330), 7);  // angle 0
   EXPECT_EQ(p.at(357, 322), 7);  // the top
   EXPECT_EQ(p.at(349, 330), 7);
@@ -160,7 +160,7 @@ TEST(DrawDigitGlyph, NonDigitsDrawNothingAndLeaveThePen) {
   for (std::string_view text : {"", "x", "12", "*", " "}) {
     Bench b;
     b.pc.resetPixel(200, 300);
-    const Picture before = b.picture();
+    const Shot before = b.picture();
     drawDigitGlyph(b.program, text);
     EXPECT_TRUE(samePicture(before, b.picture())) << '"' << text << '"';
     EXPECT_EQ(b.pc.penX(), 200);
@@ -168,7 +168,7 @@ TEST(DrawDigitGlyph, NonDigitsDrawNothingAndLeaveThePen) {
   }
   Bench b;
   b.pc.resetPixel(200, 300);
-  const Picture before = b.picture();
+  const Shot before = b.picture();
   drawDigitGlyph(b.program, "7");
   EXPECT_FALSE(samePicture(before, b.picture()));
   EXPECT_EQ(b.pc.penX(), 200 + 11 * 5);  // the advance of 7 at scale 20

@@ -1,4 +1,4 @@
-#include "generator_checks.h"
+#include "generator/generator_checks.h"
 
 #include <algorithm>
 #include <array>
@@ -17,69 +17,6 @@
 
 namespace tonalvia::test {
 
-double secondsAtTick(double ticks) {
-  return ticks / kTicksPerSecond;
-}
-
-TickScript::TickScript(std::string_view header) : text_(header) {}
-
-TickScript& TickScript::at(double tick) {
-  if (tick < tick_) throw std::logic_error("script times must not go backwards");
-  char line[64];
-  std::snprintf(line, sizeof line, "wait %.9f\n", secondsAtTick(tick) - secondsAtTick(tick_));
-  text_ += line;
-  tick_ = tick;
-  return *this;
-}
-
-TickScript& TickScript::keys(std::string_view names) {
-  text_ += "key ";
-  text_ += names;
-  text_ += '\n';
-  return *this;
-}
-
-TickScript& TickScript::shot(std::string_view file) {
-  text_ += "shot ";
-  text_ += file;
-  text_ += '\n';
-  return *this;
-}
-
-std::vector<ToneLine> readToneLog(const std::filesystem::path& file) {
-  std::vector<ToneLine> log;
-  std::istringstream in(readFile(file));
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    ToneLine t;
-    fields >> t.time >> t.kind;
-    if (t.kind == "sound") {
-      fields >> t.hz >> t.ticks >> t.divisor >> t.units;
-    } else if (t.kind == "fail") {
-      fields >> t.hz >> t.ticks;
-    }
-    log.push_back(t);
-  }
-  return log;
-}
-
-std::vector<ToneLine> tonesBetween(const std::vector<ToneLine>& log, double fromTick,
-                                   double toTick) {
-  std::vector<ToneLine> part;
-  for (const ToneLine& t : log) {
-    if (t.time >= secondsAtTick(fromTick) && t.time < secondsAtTick(toTick)) part.push_back(t);
-  }
-  return part;
-}
-
-Picture pictureOf(const Shot& shot) {
-  return Picture{shot.pixels};
-}
-Picture pictureOf(const Screen& screen) {
-  return Picture{std::vector<std::uint8_t>(screen.pixels.begin(), screen.pixels.end())};
-}
-
 namespace {
 
 struct Cell {
@@ -97,9 +34,9 @@ constexpr std::array<Cell, 3> kStepCells{{{479, 240, 501, 274, 480, 273},
 
 // Each digit drawn with the program's own font into every counter cell of a blank screen: the
 // frequency cells at scale 20, the step cells at scale 8.
-const std::array<Picture, 10>& referenceDigits() {
-  static const std::array<Picture, 10> refs = [] {
-    std::array<Picture, 10> r;
+const std::array<Shot, 10>& referenceDigits() {
+  static const std::array<Shot, 10> refs = [] {
+    std::array<Shot, 10> r;
     for (int d = 0; d < 10; ++d) {
       FakeHost host;
       Console pc(host);
@@ -117,14 +54,14 @@ const std::array<Picture, 10>& referenceDigits() {
       for (const Cell& c : kFrequencyCells) drawInto(c);
       pc.draw("s8");
       for (const Cell& c : kStepCells) drawInto(c);
-      r[d] = pictureOf(pc.screen());
+      r[d] = shotOf(pc.screen());
     }
     return r;
   }();
   return refs;
 }
 
-bool sameCell(const Picture& a, const Picture& b, const Cell& c) {
+bool sameCell(const Shot& a, const Shot& b, const Cell& c) {
   for (int y = c.y1; y <= c.y2; ++y) {
     for (int x = c.x1; x <= c.x2; ++x) {
       if (a.at(x, y) != b.at(x, y)) return false;
@@ -134,7 +71,7 @@ bool sameCell(const Picture& a, const Picture& b, const Cell& c) {
 }
 
 template <std::size_t N>
-std::string readCounter(const Picture& p, const std::array<Cell, N>& cells) {
+std::string readCounter(const Shot& p, const std::array<Cell, N>& cells) {
   std::string digits;
   for (const Cell& c : cells) {
     char shown = '?';
@@ -158,14 +95,14 @@ int bareSlider(int x, int y) {
 
 }  // namespace
 
-std::string readFrequencyCounter(const Picture& p) {
+std::string readFrequencyCounter(const Shot& p) {
   return readCounter(p, kFrequencyCells);
 }
-std::string readStepCounter(const Picture& p) {
+std::string readStepCounter(const Shot& p) {
   return readCounter(p, kStepCells);
 }
 
-int knobLeft(const Picture& p) {
+int knobLeft(const Shot& p) {
   std::set<int> columns;
   for (int y = 360; y <= 408; ++y) {  // the scale labels start at y = 410
     for (int x = 60; x <= 590; ++x) {
@@ -185,7 +122,7 @@ int knobLeft(const Picture& p) {
   return left;
 }
 
-::testing::AssertionResult needleTo(const Picture& p, int tipX, int tipY) {
+::testing::AssertionResult needleTo(const Shot& p, int tipX, int tipY) {
   constexpr int kPivotX = 357, kPivotY = 330;
   std::set<std::pair<int, int>> black;
   for (int y = 240; y <= 331; ++y) {
@@ -224,7 +161,7 @@ int knobLeft(const Picture& p) {
   return ::testing::AssertionSuccess();
 }
 
-Difference differenceAround(const Picture& a, const Picture& b, int x1, int y1, int x2, int y2) {
+Difference differenceAround(const Shot& a, const Shot& b, int x1, int y1, int x2, int y2) {
   Difference d;
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; ++x) {
@@ -237,10 +174,6 @@ Difference differenceAround(const Picture& a, const Picture& b, int x1, int y1, 
     }
   }
   return d;
-}
-
-bool samePicture(const Picture& a, const Picture& b) {
-  return a.pixels == b.pixels;
 }
 
 }  // namespace tonalvia::test

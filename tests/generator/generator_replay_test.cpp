@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/time.h"
-#include "generator_checks.h"
+#include "generator/generator_checks.h"
 #include "support/test_support.h"
 
 namespace tonalvia::test {
@@ -23,15 +23,11 @@ namespace {
 
 constexpr double kToneUnitSeconds = 1.0 / (kTicksPerSecond * 32);
 
-std::filesystem::path fixture(std::string_view name) {
-  return sourceDir() / "tests" / "fixtures" / "generator" / name;
+Shot shotOf(const ReplayRun& run, std::string_view name) {
+  return readShot(run.file(name));
 }
 
-Picture shotOf(const ReplayRun& run, std::string_view name) {
-  return pictureOf(readShot(run.file(name)));
-}
-
-ReplayRun replay(const TickScript& script) {
+ReplayRun replay(const Script& script) {
   ReplayRun run = runReplay(script.text());
   EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
   return run;
@@ -72,10 +68,10 @@ void expectToneUntilKey(const std::vector<ToneLine>& log, double pressTick, doub
 class EntryAndUp : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    TickScript s;
-    s.enterGenerator(80.2).at(83).shot("entry.png");
-    s.at(84.3).keys("UP").at(84.6).shot("up.png");
-    s.at(90.3).keys("a").at(90.6).shot("letter.png").at(92);
+    Script s("tones tones.log\n");
+    enterGenerator(s, 80.2).atTick(83).shot("entry.png");
+    s.atTick(84.3).keys("UP").atTick(84.6).shot("up.png");
+    s.atTick(90.3).keys("a").atTick(90.6).shot("letter.png").atTick(92);
     run_ = new ReplayRun(replay(s));
   }
   static void TearDownTestSuite() {
@@ -87,7 +83,7 @@ class EntryAndUp : public ::testing::Test {
 ReplayRun* EntryAndUp::run_ = nullptr;
 
 TEST_F(EntryAndUp, EntryShowsTheInitialValuesAndNoTone) {
-  const Picture entry = shotOf(*run_, "entry.png");
+  const Shot entry = shotOf(*run_, "entry.png");
   EXPECT_EQ(readFrequencyCounter(entry), "00100");
   EXPECT_EQ(readStepCounter(entry), "010");
   EXPECT_EQ(knobLeft(entry), 80);
@@ -96,7 +92,7 @@ TEST_F(EntryAndUp, EntryShowsTheInitialValuesAndNoTone) {
 }
 
 TEST_F(EntryAndUp, FrameStopsAtTheBadCharacterAndTheMenuCursorIsGone) {
-  const Picture entry = shotOf(*run_, "entry.png");
+  const Shot entry = shotOf(*run_, "entry.png");
   // The frame string draws two rectangles, then fails at its "'": the outer three never appear.
   EXPECT_EQ(entry.at(30, 30), 15);
   EXPECT_EQ(entry.at(610, 200), 8);
@@ -113,15 +109,12 @@ TEST_F(EntryAndUp, FrameStopsAtTheBadCharacterAndTheMenuCursorIsGone) {
 }
 
 TEST_F(EntryAndUp, EntryScreenMatchesTheReviewedPicture) {
-  const Picture entry = shotOf(*run_, "entry.png");
-  const Picture reference = pictureOf(readShot(fixture("entry.png")));
-  const Difference d = differenceAround(entry, reference, 0, 0, 0, 0);
-  EXPECT_EQ(d.inside + d.outside, 0);
+  EXPECT_TRUE(matchesPicture(run_->file("entry.png"), fixture("generator", "entry.png")));
 }
 
 TEST_F(EntryAndUp, UpRedrawsOnlyTheTensCellAndSoundsUntilTheNextKey) {
-  const Picture entry = shotOf(*run_, "entry.png");
-  const Picture up = shotOf(*run_, "up.png");
+  const Shot entry = shotOf(*run_, "entry.png");
+  const Shot up = shotOf(*run_, "up.png");
   EXPECT_EQ(readFrequencyCounter(up), "00110");
   EXPECT_EQ(readStepCounter(up), "010");
   const Difference d = differenceAround(entry, up, 370, 79, 430, 162);  // the tens cell
@@ -147,14 +140,14 @@ TEST(GeneratorFrequency, DownPressesStopAt37) {
   };
   const std::vector<Row> rows = {{"00090", 90}, {"00080", 80}, {"00070", 70}, {"00060", 60},
                                  {"00050", 50}, {"00040", 40}, {"00037", 37}, {"00037", 37}};
-  TickScript s;
-  s.enterGenerator();
+  Script s("tones tones.log\n");
+  enterGenerator(s);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const double press = 84.3 + 2.0 * static_cast<double>(i);
-    s.at(press).keys("DOWN").at(press + 0.5).shot("down" + std::to_string(i) + ".png");
+    s.atTick(press).keys("DOWN").atTick(press + 0.5).shot("down" + std::to_string(i) + ".png");
   }
   const double last = 84.3 + 2.0 * static_cast<double>(rows.size());
-  s.at(last).keys("x").at(last + 1);
+  s.atTick(last).keys("x").atTick(last + 1);
   const ReplayRun run = replay(s);
   const auto log = readToneLog(run.file("tones.log"));
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -181,14 +174,14 @@ class HighFrequencies : public ::testing::Test {
       for (int i = 0; i < n; ++i) k += i ? " UP" : "UP";
       return k;
     };
-    TickScript s("audio sound.wav\ntones tones.log\n");
-    s.enterGenerator();
-    s.at(86.3).keys(thirtyOneRights).at(86.4).shot("step500.png");
-    s.at(86.5).keys(ups(20));                           // 10100 Hz, audible
-    s.at(96.5).keys(ups(28));                           // 24100 Hz: divisor 49, sounding 24350.6 Hz
-    s.at(106.5).keys(ups(18)).at(107).shot("top.png");  // 33100, kept at 32767
-    s.at(116.5).keys("UP").at(117).shot("top-again.png");
-    s.at(126.5).keys("x").at(128);
+    Script s("audio sound.wav\ntones tones.log\n");
+    enterGenerator(s);
+    s.atTick(86.3).keys(thirtyOneRights).atTick(86.4).shot("step500.png");
+    s.atTick(86.5).keys(ups(20));  // 10100 Hz, audible
+    s.atTick(96.5).keys(ups(28));  // 24100 Hz: divisor 49, sounding 24350.6 Hz
+    s.atTick(106.5).keys(ups(18)).atTick(107).shot("top.png");  // 33100, kept at 32767
+    s.atTick(116.5).keys("UP").atTick(117).shot("top-again.png");
+    s.atTick(126.5).keys("x").atTick(128);
     run_ = new ReplayRun(replay(s));
   }
   static void TearDownTestSuite() {
@@ -286,19 +279,19 @@ const std::vector<StepRow> kStepRows = {
 };
 
 TEST(GeneratorStepWidth, AccelerationLimitsNeedleAndKnob) {
-  TickScript s;
-  s.enterGenerator().at(86).shot("start.png");
+  Script s("tones tones.log\n");
+  enterGenerator(s).atTick(86).shot("start.png");
   for (std::size_t i = 0; i < kStepRows.size(); ++i) {
-    s.at(kStepRows[i].tick).keys(kStepRows[i].keys);
-    s.at(kStepRows[i].tick + 0.1).shot("row" + std::to_string(i) + ".png");
+    s.atTick(kStepRows[i].tick).keys(kStepRows[i].keys);
+    s.atTick(kStepRows[i].tick + 0.1).shot("row" + std::to_string(i) + ".png");
   }
-  s.at(126);
+  s.atTick(126);
   const ReplayRun run = replay(s);
-  Picture before = shotOf(run, "start.png");
+  Shot before = shotOf(run, "start.png");
   for (std::size_t i = 0; i < kStepRows.size(); ++i) {
     const StepRow& r = kStepRows[i];
     SCOPED_TRACE(std::string("tick ") + std::to_string(r.tick) + ": " + r.what);
-    const Picture shot = shotOf(run, "row" + std::to_string(i) + ".png");
+    const Shot shot = shotOf(run, "row" + std::to_string(i) + ".png");
     EXPECT_EQ(readStepCounter(shot), r.counter);
     EXPECT_EQ(knobLeft(shot), r.knob);
     EXPECT_TRUE(needleTo(shot, r.tipX, r.tipY));
@@ -313,15 +306,20 @@ TEST(GeneratorStepWidth, AccelerationLimitsNeedleAndKnob) {
 
 // At step width 0 up and down sound the tone without changing the frequency.
 TEST(GeneratorStepWidth, AtZeroUpAndDownSoundTheSameFrequency) {
-  TickScript s;
-  s.enterGenerator();
+  Script s("tones tones.log\n");
+  enterGenerator(s);
   // Quiet from 84 to 86: -1, -2, -3, -4 (10 to 0); the next left is refused.
-  s.at(86.3).keys("LEFT LEFT LEFT LEFT").at(86.5).keys("LEFT").at(86.6).shot("zero.png");
-  s.at(86.8).keys("UP").at(87.5).shot("up.png");
-  s.at(88.5).keys("DOWN").at(89.5).shot("down.png");
-  s.at(90.5).keys("x").at(91.5);
+  s.atTick(86.3)
+      .keys("LEFT LEFT LEFT LEFT")
+      .atTick(86.5)
+      .keys("LEFT")
+      .atTick(86.6)
+      .shot("zero.png");
+  s.atTick(86.8).keys("UP").atTick(87.5).shot("up.png");
+  s.atTick(88.5).keys("DOWN").atTick(89.5).shot("down.png");
+  s.atTick(90.5).keys("x").atTick(91.5);
   const ReplayRun run = replay(s);
-  const Picture zero = shotOf(run, "zero.png");
+  const Shot zero = shotOf(run, "zero.png");
   EXPECT_EQ(readStepCounter(zero), "000");
   EXPECT_EQ(knobLeft(zero), 70);
   EXPECT_TRUE(needleTo(zero, 285, 294));
@@ -335,23 +333,29 @@ TEST(GeneratorStepWidth, AtZeroUpAndDownSoundTheSameFrequency) {
 // ---- Leaving: ESC, the timer off, the acceleration kept for the next visit -------------------
 
 TEST(GeneratorLeaving, EscReturnsToTheMainMenuWithTheTimerOff) {
-  TickScript s("audio sound.wav\ntones tones.log\n");
-  s.enterGenerator();
+  Script s("audio sound.wav\ntones tones.log\n");
+  enterGenerator(s);
   // Increment 1 after the quiet interval 82-84: 10 + 1 = 11, the increment is now 2.
-  s.at(84.5).keys("RIGHT").at(84.6).keys("UP").at(84.8).shot("before-esc.png");
-  s.at(85.3).keys("ESC").at(86.3).shot("menu.png");
+  s.atTick(84.5).keys("RIGHT").atTick(84.6).keys("UP").atTick(84.8).shot("before-esc.png");
+  s.atTick(85.3).keys("ESC").atTick(86.3).shot("menu.png");
   // Back again: entry counts one more (3). Had the timer run on in the main menu, its ticks
   // would have set the increment to 1 (entry: 2).
-  s.at(100.2).keys("3").at(100.4).keys("RIGHT").at(100.6).shot("again.png").at(101.5);
+  s.atTick(100.2)
+      .keys("3")
+      .atTick(100.4)
+      .keys("RIGHT")
+      .atTick(100.6)
+      .shot("again.png")
+      .atTick(101.5);
   const ReplayRun run = replay(s);
 
-  const Picture beforeEsc = shotOf(run, "before-esc.png");
+  const Shot beforeEsc = shotOf(run, "before-esc.png");
   EXPECT_EQ(readStepCounter(beforeEsc), "011");
   EXPECT_EQ(readFrequencyCounter(beforeEsc), "00111");
-  const Picture menu = shotOf(run, "menu.png");
+  const Shot menu = shotOf(run, "menu.png");
   EXPECT_EQ(menu.at(55, 100), 14);  // the main menu's title frame
   EXPECT_EQ(menu.at(300, 300), 0);  // where the gauge face was
-  const Picture again = shotOf(run, "again.png");
+  const Shot again = shotOf(run, "again.png");
   EXPECT_EQ(readFrequencyCounter(again), "00100");
   EXPECT_EQ(readStepCounter(again), "013");
 

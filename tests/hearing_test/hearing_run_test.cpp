@@ -35,37 +35,13 @@ constexpr int kText = 6, kTitle = 14, kAccent = 12;
 // A settings file with the scheme "Farbe" and the donor line "Test".
 std::string settingsFile(std::string_view parameterTwo, std::string_view parameterOne,
                          std::string_view sensitivity) {
-  return std::string(parameterTwo) + "," + std::string(parameterOne) + ",6," +
-         std::string(sensitivity) + ",14,11,12,4,\"Test\",\"\",\"\",\"\"\r\n";
+  SettingsFile file;
+  file.parameterTwo = parameterTwo;
+  file.parameterOne = parameterOne;
+  file.sensitivity = sensitivity;
+  file.donorLines[0] = "Test";
+  return file.bytes();
 }
-
-// A replay script written against absolute virtual times.
-class Script {
- public:
-  Script() { line("tones tones.txt"); }
-  Script& at(Time t) {
-    if (t > now_) {
-      // Twelve decimals: far finer than a time unit (84 ps), so the tool rounds back to exactly
-      // the waits asked for.
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "wait %.12f",
-                    static_cast<double>(t - now_) / static_cast<double>(kTimePerSecond));
-      line(buf);
-      now_ = t;
-    }
-    return *this;
-  }
-  Script& line(std::string_view s) {
-    text_ += s;
-    text_ += '\n';
-    return *this;
-  }
-  const std::string& text() const { return text_; }
-
- private:
-  Time now_ = 0;
-  std::string text_;
-};
 
 // The start screen stands 73 ticks; the keys go in mid-tick, clear of every boundary.
 constexpr Time kMenuKeyAt = 80 * kTick + kTick / 2;
@@ -73,38 +49,15 @@ constexpr Time kStartKeyAt = 90 * kTick + kTick / 2;
 // The two-second pause before pass 1 counts 36 tick changes from the start key on.
 constexpr Time kFirstPassAt = (90 + 36) * kTick;
 
-struct LoggedCall {
-  double t = 0;
-  std::string kind;
-  double hz = 0;
-  std::string ticks;
-  int units = 0;
-};
-
-std::vector<LoggedCall> readToneLog(const std::filesystem::path& path) {
-  std::vector<LoggedCall> calls;
-  std::istringstream in(readFile(path));
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    LoggedCall c;
-    int divisor = 0;
-    words >> c.t >> c.kind;
-    if (c.kind == "sound") words >> c.hz >> c.ticks >> divisor >> c.units;
-    calls.push_back(c);
-  }
-  return calls;
-}
-
 // The sound calls of each pass: passes are separated by their pauses of two seconds or more.
-std::vector<std::vector<LoggedCall>> passesOf(const std::vector<LoggedCall>& calls) {
-  std::vector<std::vector<LoggedCall>> passes;
+std::vector<std::vector<ToneLine>> passesOf(const std::vector<ToneLine>& calls) {
+  std::vector<std::vector<ToneLine>> passes;
   double last = -10;
-  for (const LoggedCall& c : calls) {
+  for (const ToneLine& c : calls) {
     if (c.kind != "sound") continue;
-    if (c.t - last > 1.0) passes.emplace_back();
+    if (c.time - last > 1.0) passes.emplace_back();
     passes.back().push_back(c);
-    last = c.t;
+    last = c.time;
   }
   return passes;
 }
@@ -194,7 +147,7 @@ void expectMenuTexts(const Shot& shot) {
 }
 
 TEST(HearingTestRun, PassWithoutKeyQueuesEveryHertzDownTo3000ThenMissedTone) {
-  Script s;
+  Script s("tones tones.txt");
   s.at(kMenuKeyAt).line("key 1");
   s.at(kStartKeyAt).line("key ENTER");
   // The floor is reached after 17001 steps, 16970 units into the sweep; the beep that follows
@@ -205,7 +158,7 @@ TEST(HearingTestRun, PassWithoutKeyQueuesEveryHertzDownTo3000ThenMissedTone) {
   ReplayRun run = runReplay(s.text(), deliveredSettings());
   ASSERT_EQ(run.exitStatus, 0) << run.err;
 
-  const std::vector<LoggedCall> calls = readToneLog(run.file("tones.txt"));
+  const std::vector<ToneLine> calls = readToneLog(run.file("tones.txt"));
   ASSERT_EQ(calls.size(), 17002u);
   for (std::size_t i = 0; i < 17001; ++i) {
     ASSERT_EQ(calls[i].kind, "sound") << i;
@@ -220,11 +173,11 @@ TEST(HearingTestRun, PassWithoutKeyQueuesEveryHertzDownTo3000ThenMissedTone) {
   // from then on queues one tone per tone unit: the queue never runs dry, so the tones play back
   // to back and the pass lasts 17001 units (29.18 s), the last tone ending 32 units after it was
   // queued.
-  const double first = calls[0].t, last = calls[17000].t;
+  const double first = calls[0].time, last = calls[17000].time;
   EXPECT_NEAR(first, static_cast<double>(kFirstPassAt) / kTimePerSecond + 0.0001, 2e-6);
-  EXPECT_LT(calls[32].t - first, 2 * kUnitSeconds);
+  EXPECT_LT(calls[32].time - first, 2 * kUnitSeconds);
   for (std::size_t i = 34; i < 17001; ++i)
-    ASSERT_NEAR(calls[i].t - calls[i - 1].t, kUnitSeconds, 2e-6) << i;
+    ASSERT_NEAR(calls[i].time - calls[i - 1].time, kUnitSeconds, 2e-6) << i;
   EXPECT_NEAR((last - first) / kUnitSeconds + 32, 17001, 0.01);
 
   // The beep comes first, over the instruction screen with its first field still waiting.
@@ -260,7 +213,7 @@ struct PlannedRun {
 };
 
 PlannedRun runPlanned(const Plan& plan, const std::string& settings) {
-  Script s;
+  Script s("tones tones.txt");
   PlannedRun r;
   s.at(kMenuKeyAt).line("key 1");
   s.at(kStartKeyAt - 2 * kTick).line("type abcdef");
@@ -310,7 +263,7 @@ TEST(HearingTestRun, KeysAtChosenTimesRecordTheirSteps) {
     const std::size_t steps = k == 3 ? 1 : 69 + 32;
     ASSERT_EQ(passes[k].size(), steps);
     // One empty key poll (0.1 ms) after the pause; pass 4 polls before its extra second.
-    EXPECT_NEAR(passes[k][0].t,
+    EXPECT_NEAR(passes[k][0].time,
                 static_cast<double>(r.sweepAt[k]) / kTimePerSecond + (k == 3 ? 0 : 0.0001), 2e-6);
     for (std::size_t i = 0; i < steps; ++i) EXPECT_EQ(passes[k][i].hz, 20000.0 - 20.0 * i);
   }
@@ -333,7 +286,7 @@ TEST(HearingTestRun, KeysAtChosenTimesRecordTheirSteps) {
 TEST(HearingTestRun, SpreadAboveSensitivityIsRejected) {
   PlannedRun r = runPlanned(kSpreadPlan, settingsFile(".01", "20", "700"));
   ASSERT_EQ(r.run.exitStatus, 0) << r.run.err;
-  const std::vector<LoggedCall> calls = readToneLog(r.run.file("tones.txt"));
+  const std::vector<ToneLine> calls = readToneLog(r.run.file("tones.txt"));
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back().kind, "beep");
   const Shot shot = readShot(r.run.file("result.png"));
@@ -442,7 +395,7 @@ TEST(HearingTestRun, LowestRecordableValueIs3000AndTheFloorComesBeforeTheKey) {
   // A key that is waiting when step 851 falls below the floor does not save the pass.
   PlannedRun missed = runPlanned({{819, 0, 0, 0, 0}, false}, settingsFile(".01", "20", "700"));
   ASSERT_EQ(missed.run.exitStatus, 0) << missed.run.err;
-  const std::vector<LoggedCall> calls = readToneLog(missed.run.file("tones.txt"));
+  const std::vector<ToneLine> calls = readToneLog(missed.run.file("tones.txt"));
   ASSERT_EQ(calls.size(), 852u);
   EXPECT_EQ(calls[850].hz, 3000);
   EXPECT_EQ(calls[851].kind, "beep");
@@ -492,7 +445,7 @@ TEST(HearingTestRun, ResultMenuStartsAgainOrReturnsToTheMainMenu) {
   // With steps of 20 Hz a pass without a key reaches the floor after 851 tones (1.46 s); the
   // pause before it (36 ticks), the sweep (27) and the beep (8) take less than 80 ticks.
   constexpr Time kMissedPass = 80 * kTick;
-  Script s;
+  Script s("tones tones.txt");
   // Shots of the cursor where it stands and one step to the right, then back.
   int shots = 0;
   Time t = 0;

@@ -10,16 +10,14 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/key_names.h"
+#include "core/sections.h"
 #include "support/fake_host.h"
+#include "support/test_support.h"
 
 namespace tonalvia {
 namespace {
 
-constexpr Key kEnterKey{13, 0};
-constexpr Key kEscKey{27, 0};
-constexpr Key kUpKey{0, 72};
-constexpr Key kDownKey{0, 80};
-constexpr Key kRightKey{0, 77};
 Key ch(char c) {
   return Key{static_cast<std::uint8_t>(c), 0};
 }
@@ -46,22 +44,17 @@ class ScriptedKeysHost : public test::FakeHost {
 };
 
 struct ResultFixture {
+  test::TempCurrentFolder folder;
   ScriptedKeysHost host;
   Console pc{host};
   Program p{pc};
 
+  // Start-up from a settings file of the scheme "Farbe" with the recommended values: the menu
+  // cursor as start-up captures it, the colours as the result screens find them.
   ResultFixture() {
-    pc.setGraphicsMode();
-    // The menu cursor as start-up captures it.
-    pc.draw("c15 bu6 bl10 r20 d20 l20 u20 br1 bd1 c12 r19 d19 l19 u19 ");
-    pc.getImage(309, 233, 331, 255, p.menuCursor);
+    test::writeFile("Tonalvia.dat", test::settingsFile("Test"));
+    startUp(p);
     pc.clearScreen();
-    // The colour scheme "Farbe".
-    p.settings.textColour = 6;
-    p.settings.titleColour = 14;
-    p.settings.spareColour = 11;
-    p.settings.accentColour = 12;
-    p.settings.sensitivity = 700;
   }
 
   // The choice the menu made, or nothing when the keys ran out first.
@@ -102,41 +95,42 @@ const std::optional<ResultChoice> kNone;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResultMenuKeys,
-    testing::Values(MenuCase{"enter_on_upper_button", 311, 331, {kEnterKey}, kNewTest},
-                    MenuCase{"enter_on_lower_button", 311, 363, {kEnterKey}, kMainMenu},
-                    // Only the row counts.
-                    MenuCase{"enter_at_left_edge_row_331", 7, 331, {kEnterKey}, kNewTest},
-                    MenuCase{"enter_at_right_edge_row_363", 615, 363, {kEnterKey}, kMainMenu},
-                    MenuCase{"enter_between_buttons", 311, 347, {kEnterKey}, kNone},
-                    MenuCase{"enter_at_main_menu_row", 311, 219, {kEnterKey}, kNone},
-                    MenuCase{"enter_at_start_position", 311, 235, {kEnterKey}, kNone},
-                    MenuCase{"one_anywhere", 311, 219, {ch('1')}, kNewTest},
-                    MenuCase{"nine_anywhere", 7, 11, {ch('9')}, kMainMenu},
-                    MenuCase{"other_keys_do_nothing",
-                             311,
-                             331,
-                             {kEscKey, ch('2'), ch('0'), ch('a'), ch(' '), kRightKey},
-                             kNone},
-                    MenuCase{"down_onto_upper_button", 311, 315, {kDownKey, kEnterKey}, kNewTest},
-                    MenuCase{"down_onto_lower_button", 311, 347, {kDownKey, kEnterKey}, kMainMenu},
-                    MenuCase{"up_onto_lower_button", 311, 379, {kUpKey, kEnterKey}, kMainMenu},
-                    MenuCase{"seven_steps_down_from_main_menu_row",
-                             311,
-                             219,
-                             {kDownKey, kDownKey, kDownKey, kDownKey, kDownKey, kDownKey, kDownKey,
-                              kEnterKey},
-                             kNewTest},
-                    // The cursor stops at the bottom edge and stays on row 443.
-                    MenuCase{"down_past_the_edge", 311, 443, {kDownKey, kEnterKey}, kNone}),
+    testing::Values(
+        MenuCase{"enter_on_upper_button", 311, 331, {keys::kEnter}, kNewTest},
+        MenuCase{"enter_on_lower_button", 311, 363, {keys::kEnter}, kMainMenu},
+        // Only the row counts.
+        MenuCase{"enter_at_left_edge_row_331", 7, 331, {keys::kEnter}, kNewTest},
+        MenuCase{"enter_at_right_edge_row_363", 615, 363, {keys::kEnter}, kMainMenu},
+        MenuCase{"enter_between_buttons", 311, 347, {keys::kEnter}, kNone},
+        MenuCase{"enter_at_main_menu_row", 311, 219, {keys::kEnter}, kNone},
+        MenuCase{"enter_at_start_position", 311, 235, {keys::kEnter}, kNone},
+        MenuCase{"one_anywhere", 311, 219, {ch('1')}, kNewTest},
+        MenuCase{"nine_anywhere", 7, 11, {ch('9')}, kMainMenu},
+        MenuCase{"other_keys_do_nothing",
+                 311,
+                 331,
+                 {keys::kEscape, ch('2'), ch('0'), ch('a'), ch(' '), keys::kRight},
+                 kNone},
+        MenuCase{"down_onto_upper_button", 311, 315, {keys::kDown, keys::kEnter}, kNewTest},
+        MenuCase{"down_onto_lower_button", 311, 347, {keys::kDown, keys::kEnter}, kMainMenu},
+        MenuCase{"up_onto_lower_button", 311, 379, {keys::kUp, keys::kEnter}, kMainMenu},
+        MenuCase{"seven_steps_down_from_main_menu_row",
+                 311,
+                 219,
+                 {keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown,
+                  keys::kDown, keys::kEnter},
+                 kNewTest},
+        // The cursor stops at the bottom edge and stays on row 443.
+        MenuCase{"down_past_the_edge", 311, 443, {keys::kDown, keys::kEnter}, kNone}),
     [](const testing::TestParamInfo<MenuCase>& c) { return std::string(c.param.what); });
 
 TEST(ResultMenu, KeyPendingBeforeTheMenuIsDiscarded) {
   // The ENTER that ended the fifth pass must not choose "new test" unseen.
   ResultFixture f;
-  f.host.keyboard().press(kEnterKey);
+  f.host.keyboard().press(keys::kEnter);
   f.host.keyboard().press(ch('9'));
   EXPECT_EQ(f.choose(311, 331, {}), kNone);
-  EXPECT_EQ(f.choose(311, 331, {kEnterKey}), kNewTest);
+  EXPECT_EQ(f.choose(311, 331, {keys::kEnter}), kNewTest);
 }
 
 TEST(ResultMenu, CursorShownWhereItWasLeft) {

@@ -17,16 +17,12 @@
 namespace tonalvia::test {
 namespace {
 
-std::filesystem::path fixture(std::string_view name) {
-  return sourceDir() / "tests" / "fixtures" / "info" / name;
-}
-
 // Scheme "Monochrom" (text colour 1) and "Farbe" (text colour 6), both with empty donor lines.
 std::string monochromSettings() {
-  return readFile(fixture("monochrom.dat"));
+  return readFile(fixture("info", "monochrom.dat"));
 }
 std::string farbeSettings() {
-  return readFile(fixture("farbe.dat"));
+  return readFile(fixture("info", "farbe.dat"));
 }
 
 // From the first main menu through both pages and back. The start screen stands four seconds;
@@ -73,26 +69,6 @@ Walk walkThrough(std::string_view turnKey, const std::string& settings) {
   w.page2AfterExtended = readShot(w.run.file("page2-after-extended.png"));
   w.menuAfter = readShot(w.run.file("menu-after.png"));
   return w;
-}
-
-bool samePicture(const Shot& a, const Shot& b) {
-  return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
-}
-
-// Where two pictures differ, for a failure message.
-std::string differences(const Shot& actual, const Shot& expected) {
-  if (actual.width != expected.width || actual.height != expected.height) return "sizes differ";
-  int count = 0, x0 = actual.width, y0 = actual.height, x1 = -1, y1 = -1;
-  for (int y = 0; y < actual.height; ++y) {
-    for (int x = 0; x < actual.width; ++x) {
-      if (actual.at(x, y) == expected.at(x, y)) continue;
-      ++count;
-      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    }
-  }
-  std::ostringstream s;
-  s << count << " pixels differ, within (" << x0 << ", " << y0 << ")-(" << x1 << ", " << y1 << ")";
-  return s.str();
 }
 
 // The colours found in a rectangle, leaving out the pixels `skip` names.
@@ -198,6 +174,7 @@ class AgeDiagram : public ::testing::Test {
     walk_ = nullptr;
   }
   static const Shot& page2() { return walk_->page2; }
+  static const ReplayRun& run() { return walk_->run; }
 
   // The colours of one column of the diagram area (y = 103 ... 420) from top to bottom as runs,
   // leaving out the grid rows and the label.
@@ -345,14 +322,12 @@ TEST_F(AgeDiagram, LabelLiesInTheSolidArea) {
 // ---- The pages as a whole, against pictures reviewed by eye ---------------------------------
 
 TEST_F(AgeDiagram, MatchesTheReviewedPicture) {
-  Shot expected = readShot(fixture("age_diagram.png"));
-  EXPECT_TRUE(samePicture(page2(), expected)) << differences(page2(), expected);
+  EXPECT_TRUE(matchesPicture(run().file("page2.png"), fixture("info", "age_diagram.png")));
 }
 
 TEST(InfoPages, NoticeMatchesTheReviewedPicture) {
   Walk w = walkThrough("a", monochromSettings());
-  Shot expected = readShot(fixture("notice.png"));
-  EXPECT_TRUE(samePicture(w.page1, expected)) << differences(w.page1, expected);
+  EXPECT_TRUE(matchesPicture(w.run.file("page1.png"), fixture("info", "notice.png")));
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 
 #include <functional>
 
-#include "reliability/reliability_support.h"
+#include "support/test_support.h"
 
-namespace tonalvia::test::reliability {
+namespace tonalvia::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -47,21 +47,19 @@ const LongFile kLongFiles[] = {
      },
      false},
     {"SixteenMegabyteDonorLine",
-     [](const fs::path& f) {
-       writeFile(f, settingsWithDonorLines(std::string(16 << 20, 'D'), "", "", ""));
-     },
+     [](const fs::path& f) { writeFile(f, settingsFile(std::string(16 << 20, 'D'), "", "", "")); },
      false},
     // Right check value, fields a few hundred bytes past the mebibyte.
     {"FieldsJustPastTheFirstMebibyte",
      [](const fs::path& f) {
        const std::string line(262300, 'D');
-       writeFile(f, settingsWithDonorLines(line, line, line, line));
+       writeFile(f, settingsFile(line, line, line, line));
      },
      false},
     {"FieldsJustWithinTheFirstMebibyte",
      [](const fs::path& f) {
        const std::string line(262000, 'D');
-       writeFile(f, settingsWithDonorLines(line, line, line, line) + std::string(1 << 20, 'x'));
+       writeFile(f, settingsFile(line, line, line, line) + std::string(1 << 20, 'x'));
      },
      true},
 };
@@ -76,9 +74,9 @@ TEST_P(LongFiles, LoadOrAreRefusedAtOnceWithLittleMemory) {
   // AddressSanitizer reserves terabytes of address space: no limit on it there.
   const std::string limit =
       kAddressSanitizer ? "" : "ulimit -v " + std::to_string(kMemoryLimitKiB) + "\n";
-  const Measured run =
-      runMeasured({"/bin/sh", "-c", limit + "exec \"$0\" script.txt", replayTool().string()}, dir,
-                  std::chrono::seconds(120));
+  const ProcessResult run =
+      runProcess({"/bin/sh", "-c", limit + "exec \"$0\" script.txt", replayTool().string()}, dir,
+                 std::chrono::seconds(120));
   ASSERT_FALSE(run.timedOut);
   if (c.loads) {
     EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -97,4 +95,4 @@ INSTANTIATE_TEST_SUITE_P(StartUp, LongFiles, ::testing::ValuesIn(kLongFiles),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace
-}  // namespace tonalvia::test::reliability
+}  // namespace tonalvia::test

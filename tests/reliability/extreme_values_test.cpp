@@ -8,9 +8,9 @@
 // failure report, and that the save afterwards writes values that load again.
 #include <gtest/gtest.h>
 
-#include "reliability/reliability_support.h"
+#include "support/test_support.h"
 
-namespace tonalvia::test::reliability {
+namespace tonalvia::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,7 +57,7 @@ TEST_P(ExtremeValues, EverySectionRunsAndTheSaveLoadsAgain) {
   const std::string settings = std::string(GetParam().numbers) + ",4,\"a\",\"b\",\"c\",\"d\"\r\n";
   const fs::path dir = makeTempDir("extreme");
   writeFile(dir / "Tonalvia.dat", settings);
-  const Measured run = runReplayIn(dir, kTour);
+  const ProcessResult run = runReplayIn(dir, kTour);
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.err, "") << "a failure report";
@@ -67,7 +67,7 @@ TEST_P(ExtremeValues, EverySectionRunsAndTheSaveLoadsAgain) {
   // The recommended values and the scheme were saved; the file starts again.
   const std::string saved = readFile(dir / "Tonalvia.dat");
   EXPECT_EQ(saved, "9.99999977648258E-3,1,6,700,14,11,12,4,\"a\",\"b\",\"c\",\"d\"\r\n");
-  const Measured again = runReplayIn(dir, "wait 4.5\nshot again.png\n");
+  const ProcessResult again = runReplayIn(dir, "wait 4.5\nshot again.png\n");
   EXPECT_EQ(again.exitStatus, 0) << again.err;
 }
 
@@ -75,4 +75,4 @@ INSTANTIATE_TEST_SUITE_P(Settings, ExtremeValues, ::testing::ValuesIn(kExtremes)
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace
-}  // namespace tonalvia::test::reliability
+}  // namespace tonalvia::test

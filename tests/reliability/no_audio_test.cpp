@@ -6,10 +6,10 @@
 // settings file comes out as the replay tool writes it.
 #include <gtest/gtest.h>
 
-#include "reliability/reliability_support.h"
+#include "support/test_support.h"
 #include "support/window_harness.h"
 
-namespace tonalvia::test::reliability {
+namespace tonalvia::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 
 // A sweep in steps of 5 Hz (3400 tones of one tone unit): a pass takes about 8 s.
 std::string fastSweep() {
-  return readFile(sourceDir() / "tests" / "fixtures" / "reliability" / "fast-sweep.dat");
+  return readFile(fixture("reliability", "fast-sweep.dat"));
 }
 
 // After the missed tone (no key during the first pass): back to the main menu, the generator with
@@ -83,7 +83,7 @@ TEST_P(NoAudioDevice, SameTimingAndEverySectionWorks) {
 
   const fs::path reference = makeTempDir("no-audio-reference");
   writeFile(reference / "Tonalvia.dat", settings);
-  const Measured replay = runReplayIn(reference, replayScript(expected + 0.5));
+  const ProcessResult replay = runReplayIn(reference, replayScript(expected + 0.5));
   ASSERT_EQ(replay.exitStatus, 0) << replay.err;
 
   const fs::path dir = makeTempDir("no-audio");
@@ -141,4 +141,4 @@ TEST_P(NoAudioDevice, SameTimingAndEverySectionWorks) {
 INSTANTIATE_TEST_SUITE_P(Drivers, NoAudioDevice, ::testing::Values("dummy", "nonexistent"));
 
 }  // namespace
-}  // namespace tonalvia::test::reliability
+}  // namespace tonalvia::test

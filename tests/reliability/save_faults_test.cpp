@@ -6,9 +6,9 @@
 // the old file. (Read-only files and folders are the settings tests' FailingSave cases.)
 #include <gtest/gtest.h>
 
-#include "reliability/reliability_support.h"
+#include "support/test_support.h"
 
-namespace tonalvia::test::reliability {
+namespace tonalvia::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -63,7 +63,7 @@ TEST_P(FullDisks, ShowTheMessageAndKeepTheOldFile) {
   const FullDisk& c = GetParam();
   const fs::path o = makeTempDir("full-disk");
   const std::string line(c.donorLineLength, 'D');
-  const std::string settings = settingsWithDonorLines(line, line, line, line);
+  const std::string settings = settingsFile(line, line, line, line);
   writeFile(o / "settings.dat", settings);
   writeFile(o / "save.txt", withFolder(kSaveScript, o));
   writeFile(o / "start.txt", withFolder(kStartScript, o));
@@ -77,7 +77,7 @@ TEST_P(FullDisks, ShowTheMessageAndKeepTheOldFile) {
                            "\"$REPLAY\" \"$O/start.txt\" >\"$O/start.out\" 2>\"$O/start.err\"\n"
                            "echo $? >\"$O/start.status\"\n";
   std::string skip;
-  const std::optional<Measured> run = runInMountNamespace(body, o, skip);
+  const std::optional<ProcessResult> run = runInMountNamespace(body, o, skip);
   if (!run) GTEST_SKIP() << skip;
   if (run->exitStatus != 0) GTEST_SKIP() << "no tmpfs could be set up here: " << run->err;
 
@@ -117,4 +117,4 @@ INSTANTIATE_TEST_SUITE_P(Saving, FullDisks, ::testing::ValuesIn(kFullDisks),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace
-}  // namespace tonalvia::test::reliability
+}  // namespace tonalvia::test

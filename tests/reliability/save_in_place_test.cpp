@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "reliability/reliability_support.h"
+#include "support/test_support.h"
 
-namespace tonalvia::test::reliability {
+namespace tonalvia::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,14 +78,14 @@ TEST_P(SaveInPlace, WritesTheFileWholeWithoutAMessage) {
                            "ls -A \"$D\" >\"$O/left\"\ncat \"$D/Tonalvia.dat\" >\"$O/after\"\n"
                            "stat -c '%u:%g %a' \"$D/Tonalvia.dat\" >\"$O/owner\"\n"
                            "chmod 755 \"$D\"\n";
-  std::optional<Measured> run;
+  std::optional<ProcessResult> run;
   std::string skip;
   if (c.mountNamespace) {
     run = runInMountNamespace(body, o, skip);
     if (!run) GTEST_SKIP() << skip;
   } else {
-    run = runMeasured({"/bin/sh", "-c", body, "sh", o.string(), replayTool().string()}, o,
-                      std::chrono::seconds(120));
+    run = runProcess({"/bin/sh", "-c", body, "sh", o.string(), replayTool().string()}, o,
+                     std::chrono::seconds(120));
   }
   ASSERT_EQ(run->exitStatus, 0) << "the folder could not be set up: " << run->err;
 
@@ -104,4 +104,4 @@ INSTANTIATE_TEST_SUITE_P(Saving, SaveInPlace, ::testing::ValuesIn(kPlaces),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace
-}  // namespace tonalvia::test::reliability
+}  // namespace tonalvia::test

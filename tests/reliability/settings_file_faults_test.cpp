@@ -6,16 +6,12 @@
 
 #include <functional>
 
-#include "reliability/reliability_support.h"
+#include "support/test_support.h"
 
-namespace tonalvia::test::reliability {
+namespace tonalvia::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path fixture(std::string_view name) {
-  return sourceDir() / "tests" / "fixtures" / "reliability" / name;
-}
 
 std::string lines(std::initializer_list<std::string> l) {
   std::string s;
@@ -45,7 +41,7 @@ std::optional<std::string> put(const fs::path& dir, const std::string& bytes) {
   return bytes;
 }
 
-const std::string kDonorLines = settingsWithDonorLines("a", "b", "c", "d");
+const std::string kDonorLines = settingsFile("a", "b", "c", "d");
 
 const LoadFault kLoadFaults[] = {
     {"Missing", [](const fs::path&) { return std::nullopt; }, report(53)},
@@ -86,7 +82,8 @@ const LoadFault kLoadFaults[] = {
     // 4 KiB of random bytes (committed, so every run sees the same): the reader takes them as
     // numbers of no value and texts, runs out of fields, and the file is still open.
     {"BinaryGarbage",
-     [](const fs::path& dir) { return put(dir, readFile(fixture("garbage.dat"))); }, report(55)},
+     [](const fs::path& dir) { return put(dir, readFile(fixture("reliability", "garbage.dat"))); },
+     report(55)},
     // One megabyte of digits in one line: a first number far beyond the 32-bit range.
     {"OneMegabyteOfDigits", [](const fs::path& dir) { return put(dir, std::string(1 << 20, '7')); },
      report(55)},
@@ -111,7 +108,7 @@ TEST_P(LoadFaults, EndAtOnceWithTheirMessageAndLeaveTheFile) {
     args.insert(args.begin(),
                 {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
   }
-  const Measured run = runMeasured(args, dir, std::chrono::seconds(60));
+  const ProcessResult run = runProcess(args, dir, std::chrono::seconds(60));
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
   // At once: no pause but the beeps (16 ticks) before the refusal of a wrong check value.
@@ -136,12 +133,12 @@ class LongLines : public ::testing::TestWithParam<std::size_t> {};
 TEST_P(LongLines, LoadAndSurviveASave) {
   const std::size_t length = GetParam();
   const std::string w(10000, 'W');
-  const std::string file = length == 10000
-                               ? settingsWithDonorLines(w, w, w, w)
-                               : settingsWithDonorLines("a", "b", "c", std::string(length, 'L'));
+  const std::string file = length == 10000 ? settingsFile(w, w, w, w)
+                                           : settingsFile("a", "b", "c", std::string(length, 'L'));
   const fs::path dir = makeTempDir("long-lines");
   writeFile(dir / "Tonalvia.dat", file);
-  const Measured run = runReplayIn(dir, "wait 4.5\nkey 4\nwait 0.5\nkey 9\nwait 0.5\nshot m.png\n");
+  const ProcessResult run =
+      runReplayIn(dir, "wait 4.5\nkey 4\nwait 0.5\nkey 9\nwait 0.5\nshot m.png\n");
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.out, "script ended at 5.500 s\n");
   EXPECT_EQ(run.err, "");
@@ -154,4 +151,4 @@ INSTANTIATE_TEST_SUITE_P(DonorLines, LongLines, ::testing::Values(10000, (1 << 2
                          [](const auto& tp) { return "Length" + std::to_string(tp.param); });
 
 }  // namespace
-}  // namespace tonalvia::test::reliability
+}  // namespace tonalvia::test

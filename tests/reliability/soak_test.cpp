@@ -11,9 +11,9 @@
 #include <fstream>
 #include <functional>
 
-#include "reliability/reliability_support.h"
+#include "support/test_support.h"
 
-namespace tonalvia::test::reliability {
+namespace tonalvia::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,26 +21,21 @@ namespace fs = std::filesystem;
 // The end of a run may hold this much more than its beginning (allocator noise).
 constexpr long kAllowedGrowthKiB = 1024;
 
-std::string fixture(std::string_view name) {
-  return readFile(sourceDir() / "tests" / "fixtures" / "reliability" / name);
-}
-
 struct SoakRun {
-  Measured run;
+  ProcessResult run;
   fs::path dir;
 };
 
 SoakRun soak(const std::string& settingsFile, const std::string& script) {
   SoakRun r;
   r.dir = makeTempDir("soak");
-  writeFile(r.dir / "Tonalvia.dat", fixture(settingsFile));
+  writeFile(r.dir / "Tonalvia.dat", readFile(fixture("reliability", settingsFile)));
   writeFile(r.dir / "script.txt", script);
   // In a sanitizer build, freed memory would be held back for a while to catch late uses; that
   // would look like growth.
   const char* asan = std::getenv("ASAN_OPTIONS");
-  r.run =
-      runMeasured({replayTool().string(), "script.txt"}, r.dir, std::chrono::minutes(10),
-                  {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":quarantine_size_mb=0"});
+  r.run = runProcess({replayTool().string(), "script.txt"}, r.dir, std::chrono::minutes(10),
+                     {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":quarantine_size_mb=0"});
   return r;
 }
 
@@ -56,7 +51,7 @@ void expectCleanEnd(const SoakRun& r) {
 // set of its second tenth (start-up done) and that of its last tenth.
 void expectNoGrowth(const SoakRun& r) {
   long early = 0, late = 0;
-  for (const Measured::RssSample& s : r.run.rss) {
+  for (const ProcessResult::RssSample& s : r.run.rss) {
     if (s.seconds >= 0.1 * r.run.seconds && s.seconds < 0.2 * r.run.seconds)
       early = std::max(early, s.kiB);
     if (s.seconds >= 0.9 * r.run.seconds) late = std::max(late, s.kiB);
@@ -237,4 +232,4 @@ TEST(Soak, AThousandRoundTripsThroughEveryMenu) {
 }
 
 }  // namespace
-}  // namespace tonalvia::test::reliability
+}  // namespace tonalvia::test

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <thread>
 
-#include "reliability/reliability_support.h"
+#include "support/test_support.h"
 #include "support/window_harness.h"
 
-namespace tonalvia::test::reliability {
+namespace tonalvia::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,7 +38,7 @@ void PrintTo(const Moment& m, std::ostream* os) {
 // The loose form of the settings file: a save writes it in the writer's own form, so the old file
 // and the new one differ.
 std::string looseSettings() {
-  return readFile(sourceDir() / "tests" / "fixtures" / "settings" / "loose.dat");
+  return readFile(fixture("settings", "loose.dat"));
 }
 
 const Moment kMoments[] = {
@@ -99,7 +99,7 @@ TEST_P(WindowClosed, EndsSoonAndLeavesOnlyAWholeSettingsFile) {
   const fs::path reference = makeTempDir("window-reference");
   writeFile(reference / "Tonalvia.dat", settings);
   if (m.readOnlyFile) ::chmod((reference / "Tonalvia.dat").c_str(), 0444);
-  const Measured replay = runReplayIn(reference, m.replayScript);
+  const ProcessResult replay = runReplayIn(reference, m.replayScript);
   ASSERT_EQ(replay.exitStatus, 0) << replay.err;
   const Shot at = readShot(reference / "at.png");
   const std::string saved = [&] {
@@ -194,4 +194,4 @@ INSTANTIATE_TEST_SUITE_P(Moments, WindowClosed, ::testing::ValuesIn(kMoments),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace
-}  // namespace tonalvia::test::reliability
+}  // namespace tonalvia::test

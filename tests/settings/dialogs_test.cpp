@@ -32,9 +32,9 @@ TEST_P(TypedValues, AreStoredOrReplacedByTheRecommendedValue) {
   script += std::string("key ") + c.dialogKey + "\nwait 0.3\n";
   if (c.typed) script += "type " + *c.typed + "\n";
   script += "key ENTER\nwait 0.3\nkey 9\nwait 0.5\n";
-  const ReplayRun run = runReplay(script, settingsFixtureBytes("custom.dat"));
+  const ReplayRun run = runReplay(script, readFile(fixture("settings", "custom.dat")));
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
-  std::vector<std::string> want = fileFields(settingsFixtureBytes("custom.dat"));
+  std::vector<std::string> want = fileFields(readFile(fixture("settings", "custom.dat")));
   want[static_cast<std::size_t>(c.field - 1)] = c.saved;
   EXPECT_EQ(fileFields(readFile(run.file("Tonalvia.dat"))), want);
 }
@@ -92,7 +92,7 @@ TEST_P(ValueRows, ShowLabelValueAndRecommendationInTheirColumns) {
   const ValueRow& c = GetParam();
   const ReplayRun run =
       runReplay(std::string(kIntoSettings) + "key " + c.dialogKey + "\nwait 0.3\nshot dialog.png\n",
-                settingsFixtureBytes("farbe.dat"));
+                readFile(fixture("settings", "farbe.dat")));
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
   const Shot shot = readShot(run.file("dialog.png"));
   EXPECT_EQ(inkRow(shot, 22, 1, 70, 12), inkOfRow(c.label + c.value + c.recommendation, 70));
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, ValueRows,
 
 TEST(ValueRows, SevenHundredSitsInColumns33To35) {
   const ReplayRun run = runReplay(std::string(kIntoSettings) + "key 2\nwait 0.3\nshot d.png\n",
-                                  settingsFixtureBytes("farbe.dat"));
+                                  readFile(fixture("settings", "farbe.dat")));
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
   const Shot shot = readShot(run.file("d.png"));
   EXPECT_EQ(inkInCell(shot, 22, 32, 12), 0);
@@ -133,7 +133,7 @@ TEST(ColourScheme, SwitchingRedrawsTheMenuInTheNewColours) {
                                       "key 1\nwait 0.3\nshot dialog-mono.png\n"
                                       "key 2\nwait 0.3\nshot menu-farbe-again.png\n"
                                       "key 9\nwait 0.5\n",
-                                  settingsFixtureBytes("farbe.dat"));
+                                  readFile(fixture("settings", "farbe.dat")));
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
   const Shot menuFarbe = readShot(run.file("menu-farbe.png"));
   const Shot menuMono = readShot(run.file("menu-mono.png"));
@@ -155,13 +155,13 @@ TEST(ColourScheme, SwitchingRedrawsTheMenuInTheNewColours) {
 
   // Back to Farbe: the same picture as at first, and the same file.
   EXPECT_TRUE(samePicture(readShot(run.file("menu-farbe-again.png")), menuFarbe));
-  EXPECT_EQ(readFile(run.file("Tonalvia.dat")), settingsFixtureBytes("farbe.dat"));
+  EXPECT_EQ(readFile(run.file("Tonalvia.dat")), readFile(fixture("settings", "farbe.dat")));
 }
 
 // Only a text colour of exactly 6 is "Farbe"; the other colours of the file do not count.
 TEST(ColourScheme, AnyOtherTextColourIsShownAsMonochrom) {
   const ReplayRun run = runReplay(std::string(kIntoSettings) + "key 1\nwait 0.3\nshot d.png\n",
-                                  settingsFixtureBytes("othercolour.dat"));
+                                  readFile(fixture("settings", "othercolour.dat")));
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
   EXPECT_EQ(inkRow(readShot(run.file("d.png")), 22, 1, 60, 12), inkOfRow(kSchemeRow22Mono, 60));
 }
@@ -170,7 +170,7 @@ TEST(ColourScheme, MonochromSetsItsFourColours) {
   // The cursor comes from the main menu at y = 235; two steps up is the row of "1   Monochrom".
   const ReplayRun run = runReplay(
       std::string(kIntoSettings) + "key 1\nwait 0.3\nkey UP UP ENTER\nwait 0.3\nkey 9\nwait 0.5\n",
-      settingsFixtureBytes("farbe.dat"));
+      readFile(fixture("settings", "farbe.dat")));
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
   const std::vector<std::string> f = fileFields(readFile(run.file("Tonalvia.dat")));
   ASSERT_EQ(f.size(), 12u);
@@ -192,12 +192,12 @@ TEST(SettingsKeys, KeysWithoutAMeaningDoNothing) {
                                       "key 3 4 5 9 0 a ESC SPACE F1\nwait 0.3\n"
                                       "shot dialog-after.png\n"
                                       "key 2\nwait 0.3\nkey 9\nwait 0.5\n",
-                                  settingsFixtureBytes("farbe.dat"));
+                                  readFile(fixture("settings", "farbe.dat")));
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
   EXPECT_TRUE(samePicture(readShot(run.file("menu.png")), readShot(run.file("menu-after.png"))));
   EXPECT_TRUE(
       samePicture(readShot(run.file("dialog.png")), readShot(run.file("dialog-after.png"))));
-  EXPECT_EQ(readFile(run.file("Tonalvia.dat")), settingsFixtureBytes("farbe.dat"));
+  EXPECT_EQ(readFile(run.file("Tonalvia.dat")), readFile(fixture("settings", "farbe.dat")));
 }
 
 // Every item reached by its row: the main menu's ENTER on row 363 brings the cursor along, and
@@ -213,7 +213,7 @@ TEST(SettingsKeys, EnterOpensTheItemOfTheCursorRow) {
       "key DOWN DOWN DOWN DOWN ENTER\nwait 0.3\ntype 0.25\nkey ENTER\nwait 0.3\n"  // y 251
       "key DOWN DOWN ENTER\nwait 0.3\nshot info.png\nkey ENTER\nwait 0.3\n"        // y 283: info
       "key DOWN DOWN ENTER\nwait 0.5\nshot main.png\n",                            // y 315: save
-      settingsFixtureBytes("custom.dat"));
+      readFile(fixture("settings", "custom.dat")));
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
   const std::vector<std::string> f = fileFields(readFile(run.file("Tonalvia.dat")));
   const std::vector<std::string> want{".25",
@@ -242,12 +242,12 @@ TEST(SettingsKeys, EnterBelowTheLastItemDoesNothingThreeStepsUpSaves) {
       "key DOWN DOWN DOWN DOWN DOWN DOWN DOWN DOWN ENTER\nwait 0.3\nshot menu.png\n"
       "key ENTER\nwait 0.3\nshot menu-after-enter.png\n"
       "key UP UP UP ENTER\nwait 0.5\nshot main.png\n",
-      settingsFixtureBytes("loose.dat"));
+      readFile(fixture("settings", "loose.dat")));
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
   EXPECT_TRUE(
       samePicture(readShot(run.file("menu.png")), readShot(run.file("menu-after-enter.png"))));
   EXPECT_EQ(readShot(run.file("main.png")).at(55, 50), 14);
-  EXPECT_EQ(readFile(run.file("Tonalvia.dat")), settingsFixtureBytes("farbe.dat"));
+  EXPECT_EQ(readFile(run.file("Tonalvia.dat")), readFile(fixture("settings", "farbe.dat")));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 TEST(Saving, TheRecommendedToneLengthIsWrittenWithItsLongExpansion) {
   const ReplayRun run = runReplay(
       std::string(kIntoSettings) + "key 4\nwait 0.3\nkey ENTER\nwait 0.3\nkey 9\nwait 0.5\n",
-      settingsFixtureBytes("custom.dat"));
+      readFile(fixture("settings", "custom.dat")));
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
   EXPECT_EQ(readFile(run.file("Tonalvia.dat")),
             "9.99999977648258E-3,2.5,1,1000,15,15,15,40,"
@@ -34,7 +34,7 @@ class UnchangedSave : public ::testing::TestWithParam<const char*> {};
 TEST_P(UnchangedSave, RewritesTheFileByteForByte) {
   const std::string before = std::string(GetParam()) == "delivered"
                                  ? deliveredSettings()
-                                 : settingsFixtureBytes(GetParam());
+                                 : readFile(fixture("settings", GetParam()));
   const ReplayRun run = runReplay(std::string(kIntoSettings) + "key 9\nwait 0.5\n", before);
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
   EXPECT_EQ(readFile(run.file("Tonalvia.dat")), before);
@@ -173,7 +173,7 @@ TEST_P(FailingSave, ShowsTheMessageKeepsTheFileAndTheNewValues) {
     GTEST_SKIP() << "running as root, whom a folder's mode does not stop";
   if (&how == &kReadOnlyFolderMounted && !isRoot())
     GTEST_SKIP() << "not root: the folder's mode protects it (the other ReadOnlyFolder case)";
-  const std::string settings = settingsFixtureBytes("custom.dat");
+  const std::string settings = readFile(fixture("settings", "custom.dat"));
   std::string skip;
   const auto r = runProtected(how, settings, std::string(kFailingSaveScript), skip);
   if (!r) GTEST_SKIP() << skip;

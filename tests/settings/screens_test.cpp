@@ -25,16 +25,10 @@ class Screens : public ::testing::TestWithParam<Screenshot> {};
 TEST_P(Screens, MatchTheReviewedPicture) {
   const Screenshot& c = GetParam();
   const ReplayRun run = runReplay(std::string(kIntoSettings) + c.keys + "shot shot.png\n",
-                                  settingsFixtureBytes(c.settings));
+                                  readFile(fixture("settings", c.settings)));
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
-  const Shot shot = readShot(run.file("shot.png"));
-  const Shot want = readShot(settingsFixture(std::string(c.name) + ".png"));
-  EXPECT_EQ(shot.palette, want.palette);
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < shot.pixels.size() && i < want.pixels.size(); ++i)
-    differing += shot.pixels[i] != want.pixels[i];
-  EXPECT_TRUE(samePicture(shot, want))
-      << differing << " pixels differ; the picture taken is " << run.file("shot.png");
+  EXPECT_TRUE(
+      matchesPicture(run.file("shot.png"), fixture("settings", std::string(c.name) + ".png")));
 }
 
 // Farbe shows the menu and the dialogs in black, yellow and light red; custom.dat is Monochrom.

@@ -1,6 +1,6 @@
 #pragma once
-// What the settings tests share: their fixtures, the way into the settings menu, reading the saved
-// file's fields, and reading text rows off a shot.
+// What the settings tests share: the way into the settings menu, reading the saved file's fields,
+// and reading text rows off a shot.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,13 +12,6 @@
 #include "support/test_support.h"
 
 namespace tonalvia::test {
-
-inline std::filesystem::path settingsFixture(std::string_view name) {
-  return sourceDir() / "tests" / "fixtures" / "settings" / name;
-}
-inline std::string settingsFixtureBytes(std::string_view name) {
-  return readFile(settingsFixture(name));
-}
 
 // From the start screen (four seconds) into the settings menu by its digit.
 inline constexpr std::string_view kIntoSettings =
@@ -64,10 +57,6 @@ inline std::string inkOfRow(std::string_view utf8, int columns) {
   }
   s.resize(static_cast<std::size_t>(columns), ' ');
   return s;
-}
-
-inline bool samePicture(const Shot& a, const Shot& b) {
-  return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
 }
 
 }  // namespace tonalvia::test

@@ -11,34 +11,12 @@
 #include <string_view>
 #include <thread>
 
+#include "support/files.h"
+
 namespace tonalvia::test {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-std::vector<std::string> environmentWith(const std::vector<std::string>& changes) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view var(*e);
-    const bool replaced = std::any_of(changes.begin(), changes.end(), [&](const std::string& c) {
-      const std::size_t eq = c.find('=');
-      return var.substr(0, eq + 1) == std::string_view(c).substr(0, eq + 1);
-    });
-    if (!replaced) env.emplace_back(var);
-  }
-  env.insert(env.end(), changes.begin(), changes.end());
-  return env;
-}
-
-std::optional<fs::path> findProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    fs::path p = fs::path(dir) / name;
-    if (::access(p.c_str(), X_OK) == 0) return p;
-  }
-  return std::nullopt;
-}
 
 std::optional<Grab> readPpm(const fs::path& path) {
   std::string s;
@@ -57,59 +35,6 @@ std::optional<Grab> readPpm(const fs::path& path) {
   const auto bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3;
   if (s.size() < at + bytes) return std::nullopt;
   return Grab{w, h, std::vector<std::uint8_t>(s.begin() + at, s.begin() + at + bytes)};
-}
-
-Child::Child(const std::vector<std::string>& args, const fs::path& dir, const fs::path& log,
-             const std::vector<std::string>& env, int keepFd) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> envStrings = environmentWith(env);
-  std::vector<char*> envp;
-  for (std::string& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in >= 0) ::dup2(in, 0);
-    if (out >= 0) {
-      ::dup2(out, 1);
-      ::dup2(out, 2);
-    }
-    if (keepFd >= 0) ::fcntl(keepFd, F_SETFD, 0);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-}
-
-Child::~Child() {
-  if (running()) {
-    ::kill(pid_, SIGKILL);
-    wait(5s);
-  }
-}
-
-bool Child::running() {
-  return pid_ > 0 && !status_ && !poll();
-}
-
-void Child::signal(int sig) {
-  if (running()) ::kill(pid_, sig);
-}
-
-std::optional<int> Child::wait(std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (!status_ && !poll() && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
-  return status_;
-}
-
-bool Child::poll() {
-  int s = 0;
-  if (pid_ <= 0 || ::waitpid(pid_, &s, WNOHANG) != pid_) return false;
-  status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-  return true;
 }
 
 bool WindowHarness::start(const fs::path& dir, int width, int height, std::string& skip) {

@@ -13,39 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "support/test_support.h"
+#include "support/pictures.h"
+#include "support/process.h"
 
 namespace tonalvia::test {
-
-// The executable `name` in a folder of PATH; nothing when there is none.
-std::optional<std::filesystem::path> findProgram(const std::string& name);
-
-// This process's environment with `changes` ("NAME=value") in place of the variables they name.
-std::vector<std::string> environmentWith(const std::vector<std::string>& changes);
-
-// A child process that runs alongside the test and is killed when the test is done with it.
-class Child {
- public:
-  // Runs args[0] (a path) in `dir` with no standard input, stdout and stderr going to `log`, and
-  // `env` ("NAME=value") in place of the variables it names; `keepFd` (if >= 0) stays open in
-  // the child.
-  Child(const std::vector<std::string>& args, const std::filesystem::path& dir,
-        const std::filesystem::path& log, const std::vector<std::string>& env = {},
-        int keepFd = -1);
-  ~Child();
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  bool running();
-  void signal(int sig);
-  // The exit status (128 + signal when killed) once it has ended, waiting at most `timeout`.
-  std::optional<int> wait(std::chrono::milliseconds timeout);
-  pid_t pid() const { return pid_; }
-
- private:
-  bool poll();
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
 
 // A screenshot of the window, 8-bit RGB.
 struct Grab {

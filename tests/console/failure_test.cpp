@@ -1,6 +1,6 @@
 #include <string>
 
-#include "console_screen/screen_fixture.h"
+#include "console/screen_fixture.h"
 
 namespace tonalvia::test {
 namespace {

@@ -1,16 +1,15 @@
 // One pass of the hearing test recorded by the replay tool, end to end: the program queues the
 // sweep through the tone operations, the replay host paces it and records what the synthesiser
 // makes of it.
-#include <fftw3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <numbers>
 #include <sstream>
 #include <vector>
 
+#include "support/spectrum.h"
 #include "support/test_support.h"
 
 namespace tonalvia::test {
@@ -58,12 +57,10 @@ TEST(SweepRecording, AWholePassIsCleanExactAndNeverClips) {
   EXPECT_LE(20 * std::log10(peak), -6);
 
   // The first sweep tone's call time, from the tone log.
-  std::istringstream log(readFile(run.file("tones.log")));
   double firstCall = -1;
-  std::string line;
-  while (std::getline(log, line)) {
-    if (line.find(" sound 20000 ") != std::string::npos) {
-      firstCall = std::stod(line);
+  for (const ToneLine& t : readToneLog(run.file("tones.log"))) {
+    if (t.kind == "sound" && t.hz == 20000) {
+      firstCall = t.time;
       break;
     }
   }
@@ -86,28 +83,16 @@ TEST(SweepRecording, AWholePassIsCleanExactAndNeverClips) {
   // beep begins, the last 0.1 s faded out smoothly so that the cut adds nothing. With the retunes
   // gliding this is -119 dB (an instant step at every change of the divisor left -82 dB).
   const auto length = static_cast<std::size_t>(17001 * unitSamples);
-  std::size_t n = 1;
-  while (n < length) n *= 2;
-  std::vector<float> in(n, 0.0f);
-  std::copy(x.begin() + static_cast<std::ptrdiff_t>(sweep->begin),
-            x.begin() + static_cast<std::ptrdiff_t>(sweep->begin + length), in.begin());
+  std::vector<float> sweepAlone(x.begin() + static_cast<std::ptrdiff_t>(sweep->begin),
+                                x.begin() + static_cast<std::ptrdiff_t>(sweep->begin + length));
   constexpr std::size_t kFade = 4800;
   for (std::size_t i = 0; i < kFade; ++i) {
-    in[length - 1 - i] *= static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * i / kFade));
+    sweepAlone[length - 1 - i] *=
+        static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * i / kFade));
   }
-  std::vector<std::complex<float>> bins(n / 2 + 1);
-  fftwf_plan plan = fftwf_plan_dft_r2c_1d(
-      static_cast<int>(n), in.data(), reinterpret_cast<fftwf_complex*>(bins.data()), FFTW_ESTIMATE);
-  fftwf_execute(plan);
-  fftwf_destroy_plan(plan);
-  double low = 0, total = 0;
-  for (std::size_t k = 0; k < bins.size(); ++k) {
-    const double p = std::norm(std::complex<double>(bins[k]));
-    total += p;
-    if (k * 48000.0 / n < 2500) low += p;
-  }
-  RecordProperty("below_2500_Hz_dB", std::to_string(10 * std::log10(low / total)));
-  EXPECT_LE(10 * std::log10(low / total), -115);
+  const double below = energyBelowDb(sweepAlone, 48000, 2500);
+  RecordProperty("below_2500_Hz_dB", std::to_string(below));
+  EXPECT_LE(below, -115);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "console_screen/screen_fixture.h"
+#include "console/screen_fixture.h"
 
 namespace tonalvia::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_host.h"
+#include "console/screen_fixture.h"
 #include "support/test_support.h"
 
 namespace tonalvia::test {
@@ -36,17 +36,9 @@ unsigned modeOf(const fs::path& p) {
   return st.st_mode & 07777;
 }
 
-class ReplaceFile : public ::testing::Test {
+class ReplaceFile : public ScreenTest {
  protected:
-  ReplaceFile() : pc(host) {
-    pc.armFailureHandler([this](int code) {
-      codes.push_back(code);
-      return true;
-    });
-  }
-  FakeHost host;
-  Console pc;
-  std::vector<int> codes;
+  ReplaceFile() { armRecorder(); }
   fs::path dir = makeTempDir("replace-file");
   fs::path target = dir / "Tonalvia.dat";
 };

@@ -2,7 +2,7 @@
 #include <set>
 #include <string>
 
-#include "console_screen/screen_fixture.h"
+#include "console/screen_fixture.h"
 
 namespace tonalvia::test {
 namespace {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/tone_queue.h"
+#include "support/spectrum.h"
 
 namespace tonalvia {
 namespace {
@@ -287,25 +288,10 @@ TEST(Synthesizer, SweepIsCleanAndExactlyAsLongAsItsTones) {
   // in phase or frequency or a ramp leave there. With the retunes gliding, what is left (-91 dB)
   // is the fall into silence at the end, 4 ms of a 3000 Hz tone; an instant step at every change
   // of the divisor left -82 dB.
-  std::size_t n = 1;
-  while (n < x.size()) n *= 2;
-  std::vector<float> in(n, 0.0f);
-  std::copy(x.begin(), x.end(), in.begin());
-  std::vector<std::complex<float>> bins(n / 2 + 1);
-  fftwf_plan plan = fftwf_plan_dft_r2c_1d(
-      static_cast<int>(n), in.data(), reinterpret_cast<fftwf_complex*>(bins.data()), FFTW_ESTIMATE);
-  fftwf_execute(plan);
-  fftwf_destroy_plan(plan);
-  double low = 0, total = 0;
-  const double binHz = static_cast<double>(kRate) / n;
-  for (std::size_t k = 0; k < bins.size(); ++k) {
-    const double p = std::norm(std::complex<double>(bins[k]));
-    total += p;
-    if (k * binHz < 2500) low += p;
-  }
-  RecordProperty("below_2500_Hz_dB", std::to_string(dB(low / total)));
+  const double below = test::energyBelowDb(x, kRate, 2500);
+  RecordProperty("below_2500_Hz_dB", std::to_string(below));
   RecordProperty("length_samples", std::to_string(last) + " of " + std::to_string(expected));
-  EXPECT_LE(dB(low / total), -90);
+  EXPECT_LE(below, -90);
   const float peakSample = *std::max_element(
       x.begin(), x.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
   EXPECT_LE(std::abs(peakSample), kCeiling);
