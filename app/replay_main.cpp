@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <variant>
 
+#include "command_line/command_line.h"
 #include "console/console.h"
 #include "core/program.h"
 #include "core/sections.h"
@@ -13,20 +15,27 @@
 
 int main(int argc, char** argv) {
   using namespace tonalvia;
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: tonalvia-replay SCRIPT\n");
-    return 2;
-  }
-  std::ifstream in(argv[1], std::ios::binary);
+  static constexpr cli::Usage usage{
+      .program = "tonalvia-replay",
+      .operands = "SCRIPT",
+      .minOperands = 1,
+      .maxOperands = 1,
+      .summary = "Runs Tonalvia on a virtual PC driven by SCRIPT, in the current folder.",
+  };
+  const auto line = cli::parse(usage, {argv + 1, argv + argc}, std::cout, std::cerr);
+  if (const int* status = std::get_if<int>(&line)) return *status;
+  const std::string& scriptFile = std::get<cli::CommandLine>(line).operands.front();
+
+  std::ifstream in(scriptFile, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   if (!in) {
-    std::fprintf(stderr, "tonalvia-replay: cannot read %s\n", argv[1]);
+    std::fprintf(stderr, "tonalvia-replay: cannot read %s\n", scriptFile.c_str());
     return 2;
   }
   auto parsed = replay::parseScript(text.str());
   if (auto* error = std::get_if<replay::ScriptError>(&parsed)) {
-    std::fprintf(stderr, "tonalvia-replay: %s, line %d: %s\n", argv[1], error->line,
+    std::fprintf(stderr, "tonalvia-replay: %s, line %d: %s\n", scriptFile.c_str(), error->line,
                  error->message.c_str());
     return 2;
   }

@@ -9,41 +9,52 @@ include(GNUInstallDirs)
 set(TONALVIA_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(TONALVIA_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/tonalvia)
 
-install(TARGETS tonalvia-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/data/Tonalvia.dat DESTINATION ${TONALVIA_SHARE_DIR})
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/NOTICE
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tonalvia)
-# Debian looks for the licence of a package in its copyright file.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tonalvia
-        RENAME copyright)
+set(TONALVIA_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tonalvia)
 
-# Manual pages go in compressed, as the Debian policy has them; -n keeps the name and time of the
-# source out, so the same page gives the same bytes.
+install(TARGETS tonalvia-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The user guide lies beside the delivered settings file, from where the launcher copies both,
+# and is linked from the documentation.
+install(FILES ${PROJECT_SOURCE_DIR}/data/Tonalvia.dat ${PROJECT_SOURCE_DIR}/data/Tonalvia.txt
+        DESTINATION ${TONALVIA_SHARE_DIR})
+file(RELATIVE_PATH TONALVIA_SHARE_FROM_DOC ${CMAKE_INSTALL_PREFIX}/${TONALVIA_DOC_DIR}
+     ${CMAKE_INSTALL_PREFIX}/${TONALVIA_SHARE_DIR})
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/doc)
+file(CREATE_LINK ${TONALVIA_SHARE_FROM_DOC}/Tonalvia.txt ${PROJECT_BINARY_DIR}/doc/Tonalvia.txt
+     SYMBOLIC)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/NOTICE
+              ${PROJECT_BINARY_DIR}/doc/Tonalvia.txt
+        DESTINATION ${TONALVIA_DOC_DIR})
+# Debian reads a package's licence from its copyright file, in the machine-readable form that
+# refers to the GPL in common-licenses rather than carrying its text.
+install(FILES ${TONALVIA_PACKAGING_DIR}/copyright DESTINATION ${TONALVIA_DOC_DIR})
+
+# Manual pages and the changelog go in compressed, as the Debian policy has them; -n keeps the
+# name and time of the source out, so the same page gives the same bytes.
 find_program(TONALVIA_GZIP gzip REQUIRED)
+function(tonalvia_gzip source out)
+  get_filename_component(copy ${out} NAME_WLE)
+  get_filename_component(dir ${out} DIRECTORY)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${dir}/${copy}
+    COMMAND ${TONALVIA_GZIP} -9 -n -f ${dir}/${copy}
+    DEPENDS ${source}
+    VERBATIM)
+endfunction()
+
 set(man_pages tonalvia-replay.1)
 if(TARGET tonalvia)
-  list(APPEND man_pages tonalvia.1)
+  list(APPEND man_pages tonalvia.1 tonalvia-launch.1)
 endif()
 set(man_outputs)
 foreach(page ${man_pages})
-  set(copy ${PROJECT_BINARY_DIR}/man/${page})
-  set(out ${copy}.gz)
-  add_custom_command(
-    OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/${page} ${copy}
-    COMMAND ${TONALVIA_GZIP} -9 -n -f ${copy}
-    DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}
-    VERBATIM)
-  list(APPEND man_outputs ${out})
+  tonalvia_gzip(${PROJECT_SOURCE_DIR}/man/${page} ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  list(APPEND man_outputs ${PROJECT_BINARY_DIR}/man/${page}.gz)
 endforeach()
-add_custom_target(tonalvia_man_pages ALL DEPENDS ${man_outputs})
-if(TARGET tonalvia)
-  # The launcher is described on the program's page.
-  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
-  file(CREATE_LINK tonalvia.1.gz ${PROJECT_BINARY_DIR}/man/tonalvia-launch.1.gz SYMBOLIC)
-  list(APPEND man_outputs ${PROJECT_BINARY_DIR}/man/tonalvia-launch.1.gz)
-endif()
+tonalvia_gzip(${TONALVIA_PACKAGING_DIR}/changelog ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+add_custom_target(tonalvia_man_pages ALL DEPENDS ${man_outputs} ${PROJECT_BINARY_DIR}/doc/changelog.gz)
 install(FILES ${man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/doc/changelog.gz DESTINATION ${TONALVIA_DOC_DIR})
 
 if(TARGET tonalvia)
   install(TARGETS tonalvia RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -59,6 +70,9 @@ if(TARGET tonalvia)
 
   install(FILES ${TONALVIA_PACKAGING_DIR}/tonalvia.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # What software centres show (checked by `appstreamcli validate`).
+  install(FILES ${TONALVIA_PACKAGING_DIR}/de.talwiesen.tonalvia.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES ${TONALVIA_PACKAGING_DIR}/tonalvia.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   install(FILES ${TONALVIA_PACKAGING_DIR}/tonalvia-48.png
@@ -70,17 +84,22 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tonalvia)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Tonalvia maintainers <maintainers@tonalvia.example>")
+set(TONALVIA_MAINTAINER "Jürgen Albrecht <tonalvia@talwiesen.de>"
+    CACHE STRING "The Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${TONALVIA_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TONALVIA_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "hearing test for high tones, with a tone generator")
-# The long description; CPack puts the summary above it and indents it as the control file needs.
+# The long description; CPack puts the summary above it and indents it as the control file needs
+# (lines of at most 80 characters with that indent).
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Tonalvia plays five falling tone sweeps from 20000 Hz and reports the highest
-frequency you still hear. It explains age-related hearing loss with a diagram,
-offers a tone generator steered with the arrow keys, and keeps its settings in a
-small text file. The program speaks German and shows a 640x480, 16-colour
-screen in a window; its tones are band-limited, so what you hear is only the
-intended tone.
-
+    "Tonalvia plays five falling tone sweeps from 20000 Hz and reports the
+highest frequency you still hear, for each ear on its own or for both. It
+explains age-related hearing loss with a diagram, offers a tone generator
+steered with the arrow keys, and keeps its settings in a small text file.
+The program speaks German and shows a 640x480, 16-colour screen in a
+window; its tones are band-limited, so what you hear is only the intended
+tone.
+.
 tonalvia-replay runs the same program on a virtual PC driven by a script,
 writing pictures of the screen and recordings of the sound.")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The reliability stage, run from the project root as `bash scripts/ci_extra.sh`:
 #  1. the whole test suite in an AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/);
-#  2. every libFuzzer target of that build for about 30 s from its committed corpus; a crash, a
-#     sanitizer report, a leak or an input that runs past 5 s fails.
+#  2. every libFuzzer target of that build for about 30 s from its named seeds (fuzz/seeds) with
+#     its dictionary (fuzz/dict), growing a corpus that stays outside the repository
+#     (build-asan/fuzz-corpus, kept from run to run); a crash, a sanitizer report, a leak or an
+#     input that runs past 5 s fails.
 # Installs what a fresh Debian machine lacks. The exit status is 0 only when every stage passed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -79,14 +81,17 @@ fi
 if [ "$built" = 1 ]; then
   say "fuzzing, ${fuzz_seconds} s per target, all at once"
   runs="$root/build-asan/fuzz-runs"
+  grown="$root/build-asan/fuzz-corpus"
   rm -rf "$runs"
   fuzz_one() {
     local name="$1" dir="$runs/$1"
-    mkdir -p "$dir/corpus"
-    # New inputs go to the scratch corpus (the first folder); the committed one is only read.
-    # Standard output and error of the target itself are closed: the program prints its failure
-    # report for every refused file. libFuzzer's and the sanitizers' reports still come through.
-    "$root/build-asan/fuzz/fuzz_$name" "$dir/corpus" "$root/fuzz/corpus/$name" \
+    mkdir -p "$dir" "$grown/$name"
+    # New inputs go to the grown corpus (the first folder), which later runs start from too; the
+    # seeds are only read. Standard output and error of the target itself are closed: the
+    # program prints its failure report for every refused file. libFuzzer's and the sanitizers'
+    # reports still come through.
+    "$root/build-asan/fuzz/fuzz_$name" "$grown/$name" "$root/fuzz/seeds/$name" \
+      -dict="$root/fuzz/dict/$name.dict" \
       -max_total_time="$fuzz_seconds" -timeout=5 -rss_limit_mb=2048 -close_fd_mask=3 \
       -print_final_stats=1 -artifact_prefix="$dir/" >"$dir/log" 2>&1
     echo $? >"$dir/status"

@@ -2,13 +2,16 @@
 # The installation stage, run from anywhere as `bash scripts/ci_extra_install.sh`:
 #  1. a Release build in build-install-ci/ and every install check of tests/install with all
 #     their tools present (a check that would be skipped fails here): the install tree, the
-#     launcher, the desktop entry, the manual pages, the Debian package, the window started by
-#     the launcher with F12, and the pictures script;
+#     launcher (first start, full disk, messages), the options, the desktop entry, the manual
+#     pages, the user guide, the Debian package with lintian and its AppStream metainfo, the
+#     window started by the launcher with F12, and the pictures script;
 #  2. the Debian package installed with apt on a fresh minimal Debian system (debootstrap of the
 #     machine's own release into a scratch folder), where the replay tool must draw the main menu
 #     and the window program, started by the launcher, must open, take an F12 picture and end
-#     with status 0. Needs root and Debian's package archive; TONALVIA_SKIP_FRESH=1 leaves it
-#     out, TONALVIA_DEBIAN_MIRROR names another archive.
+#     with status 0. Needs root and Debian's package archive, which it reaches as this machine
+#     does: through the archive apt is configured with here (its sources and keys are copied
+#     into the fresh system). TONALVIA_SKIP_FRESH=1 leaves it out, TONALVIA_DEBIAN_MIRROR names
+#     another archive for debootstrap.
 # Installs what a fresh Debian machine lacks. The exit status is 0 only when every stage passed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -30,7 +33,7 @@ install_missing() { bash "$root/scripts/ensure_packages.sh" "$@" || exit 1; }
 say "packages"
 install_missing cmake g++ libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev \
   libfftw3-dev libfast-float-dev pkg-config dpkg-dev desktop-file-utils groff-base man-db sox \
-  imagemagick librsvg2-bin xvfb xdotool
+  imagemagick librsvg2-bin xvfb xdotool lintian appstream xdg-user-dirs
 
 # ---- 1. The install checks ---------------------------------------------------------------------
 say "build ($build) and install checks"
@@ -44,9 +47,10 @@ fi
 
 # ---- 2. The package on a fresh Debian system ---------------------------------------------------
 fresh_root=""
-xvfb_pid=""
+# shellcheck source=../tests/support/xvfb.sh
+. "$root/tests/support/xvfb.sh"
 cleanup() {
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
+  xvfb_stop
   if [ -n "$fresh_root" ]; then
     for m in "$fresh_root/tmp/.X11-unix" "$fresh_root/proc"; do
       mountpoint -q "$m" && umount "$m"
@@ -56,17 +60,43 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The archive this machine's apt takes its release from (as apt itself reads its sources, in
+# either format).
+machine_archive() {
+  apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 2>/dev/null |
+    awk -v suite="$1" '$2 == suite { print $1; exit }'
+}
+
+# The machine's apt sources, and the keys they are signed with, in place of those debootstrap
+# wrote: the fresh system installs from where this machine does.
+copy_apt_sources() {
+  local target="$1" keys file
+  rm -f "$target/etc/apt/sources.list"
+  [ ! -f /etc/apt/sources.list ] || cp -- /etc/apt/sources.list "$target/etc/apt/"
+  mkdir -p "$target/etc/apt/sources.list.d" "$target/etc/apt/trusted.gpg.d"
+  find /etc/apt/sources.list.d -maxdepth 1 -type f \( -name '*.list' -o -name '*.sources' \) \
+    -exec cp -t "$target/etc/apt/sources.list.d/" -- {} +
+  find /etc/apt/trusted.gpg.d -maxdepth 1 -type f -exec cp -t "$target/etc/apt/trusted.gpg.d/" -- {} +
+  keys="$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources \
+    2>/dev/null | sed -nE 's/.*[Ss]igned-[Bb]y(: *|=)(\/[^] ]+).*/\2/p' | sort -u)"
+  for file in $keys; do
+    [ ! -f "$file" ] || { mkdir -p "$target$(dirname "$file")" && cp -- "$file" "$target$file"; }
+  done
+}
+
 fresh_system() {
   local suite mirror deb
   deb="$(find "$build/fresh-package" -maxdepth 1 -name 'tonalvia_*.deb' | head -1)"
   [ -n "$deb" ] || { echo "no package"; return 1; }
   suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
   [ -n "$suite" ] || { echo "cannot tell this machine's Debian release"; return 1; }
-  mirror="${TONALVIA_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
+  mirror="${TONALVIA_DEBIAN_MIRROR:-$(machine_archive "$suite")}"
+  [ -n "$mirror" ] || { echo "apt has no source for $suite here; set TONALVIA_DEBIAN_MIRROR"; return 1; }
   fresh_root="$(mktemp -d /var/tmp/tonalvia-fresh.XXXXXX)"
-  echo "debootstrap $suite from $mirror into $fresh_root"
+  echo "debootstrap $suite from this machine's archive into $fresh_root"
   debootstrap --variant=minbase "$suite" "$fresh_root" "$mirror" >"$build/debootstrap.log" 2>&1 ||
     { tail -20 "$build/debootstrap.log"; return 1; }
+  copy_apt_sources "$fresh_root"
   cp -- "$deb" "$fresh_root/tmp/"
   mount -t proc proc "$fresh_root/proc"
   # apt resolves the package's computed dependencies from the archive, as on a user's machine.
@@ -91,36 +121,30 @@ fresh_system() {
 
   # The window program, started as the desktop entry starts it, under an X server of this
   # machine whose socket the fresh system sees.
-  local display_file="$build/fresh-display" window="" status=0 program
-  rm -f "$display_file"
-  exec 3>"$display_file"
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset >"$build/fresh-xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  exec 3>&-
-  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
-  [ -s "$display_file" ] || { echo "Xvfb did not start"; return 1; }
-  local display=":$(head -1 "$display_file")"
+  local window="" status=0 program
+  xvfb_start "$build" || { echo "Xvfb did not start: $(cat "$build/xvfb.log")"; return 1; }
   mkdir -p "$fresh_root/tmp/.X11-unix"
   mount --bind /tmp/.X11-unix "$fresh_root/tmp/.X11-unix"
-  chroot "$fresh_root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root DISPLAY="$display" \
+  chroot "$fresh_root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root DISPLAY="$DISPLAY" \
     SDL_AUDIODRIVER=dummy /bin/sh -c 'cd / && exec tonalvia-launch' >"$build/fresh-window.log" 2>&1 &
   program=$!
-  for _ in $(seq 200); do
-    window="$(DISPLAY="$display" xdotool search --onlyvisible --name '^Tonalvia$' 2>/dev/null | head -1)"
-    [ -n "$window" ] && break
-    sleep 0.1
+  window="$(xvfb_window Tonalvia 20)" ||
+    { echo "no window: $(cat "$build/fresh-window.log")"; kill "$program"; return 1; }
+  xvfb_wait_for "$window" "$expected" 30 ||
+    { echo "no main menu: $(cat "$build/fresh-window.log")"; kill "$program"; return 1; }
+  xdotool windowfocus --sync "$window" key F12
+  local shot="" folder="$fresh_root/root/.local/share/tonalvia"
+  for _ in $(seq 100); do
+    shot="$(find "$folder" -name 'tonalvia-*.png' 2>/dev/null | head -1)"
+    [ -n "$shot" ] && break
+    sleep 0.05
   done
-  [ -n "$window" ] || { echo "no window: $(cat "$build/fresh-window.log")"; kill "$program"; return 1; }
-  sleep 5.5
-  DISPLAY="$display" xdotool windowfocus --sync "$window" key F12
-  sleep 1
-  DISPLAY="$display" xdotool type 9
+  [ -n "$shot" ] || { echo "F12 left no picture: $(cat "$build/fresh-window.log")"; kill "$program"; return 1; }
+  xdotool type 9
   wait "$program" || status=$?
   [ "$status" = 0 ] || { echo "the program ended with $status: $(cat "$build/fresh-window.log")"; return 1; }
-  local shot
-  shot="$(find "$fresh_root/root/.local/share/tonalvia" -name 'tonalvia-*.png' | head -1)"
-  [ -n "$shot" ] || { echo "F12 left no picture: $(cat "$build/fresh-window.log")"; return 1; }
   cmp "$expected" "$shot" || { echo "the F12 picture is not the main menu"; return 1; }
+  [ -f "$folder/Tonalvia.txt" ] || { echo "the launcher did not copy Tonalvia.txt"; return 1; }
   echo "installed with $(grep -o '[0-9]* newly installed' "$build/fresh-apt.log"), started, F12, status 0"
 }
 

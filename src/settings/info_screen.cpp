@@ -26,7 +26,7 @@ void infoScreen(Program& p) {
   pc.locate(22, 22);
   pc.printLine("Programm: Jürgen Albrecht"_cp);
   pc.locate(23, 22);
-  pc.printLine("(c) 2026 Talwiesen GmbH, alle Rechte vorbehalten"_cp);
+  pc.printLine("(c) 2026 Talwiesen GmbH, freie Software (GPL)"_cp);
   // The frame, then the key bar's edges a third time, last of all: on top of everything else the
   // screen drew.
   drawDialogFrame(p);

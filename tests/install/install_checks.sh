@@ -39,12 +39,14 @@ need() {
 # Every file an installation holds, relative to its prefix; links listed as "NAME -> TARGET".
 expected_files() {
   printf '%s\n' bin/tonalvia-replay share/doc/tonalvia/NOTICE share/doc/tonalvia/README.md \
-    share/doc/tonalvia/copyright share/man/man1/tonalvia-replay.1.gz share/tonalvia/Tonalvia.dat
+    share/doc/tonalvia/copyright share/doc/tonalvia/changelog.gz \
+    'share/doc/tonalvia/Tonalvia.txt -> ../../tonalvia/Tonalvia.txt' \
+    share/man/man1/tonalvia-replay.1.gz share/tonalvia/Tonalvia.dat share/tonalvia/Tonalvia.txt
   if [ "$window" = ON ]; then
     printf '%s\n' bin/tonalvia bin/tonalvia-launch share/applications/tonalvia.desktop \
       share/icons/hicolor/48x48/apps/tonalvia.png \
       share/icons/hicolor/scalable/apps/tonalvia.svg share/man/man1/tonalvia.1.gz \
-      'share/man/man1/tonalvia-launch.1.gz -> tonalvia.1.gz'
+      share/man/man1/tonalvia-launch.1.gz share/metainfo/de.talwiesen.tonalvia.metainfo.xml
   fi
 }
 listing() {
@@ -166,7 +168,7 @@ EOF
   man_pages)
     need groff man
     pages=(tonalvia-replay.1)
-    [ "$window" = ON ] && pages+=(tonalvia.1)
+    [ "$window" = ON ] && pages+=(tonalvia.1 tonalvia-launch.1)
     for page in "${pages[@]}"; do
       out="$(groff -man -ww -z "$src/man/$page" 2>&1)" || fail "groff on $page: $out"
       [ -z "$out" ] || fail "groff warns on $page: $out"
@@ -226,47 +228,44 @@ $(cat "$tmp/diff")"
 
   window)
     [ "$window" = ON ] || skip "the window program is not built"
-    need Xvfb xdotool
+    need Xvfb xdotool import convert compare
     prefix="$tmp/prefix"
     install_into "$prefix"
-    # Xvfb picks a free display and writes its number once it accepts connections. Without
-    # -noreset it starts afresh whenever its last client leaves, and a client connecting just then
-    # (the program, or an xdotool between two others) loses its connection.
-    exec 3>"$tmp/display"
-    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
-    children+=($!)
-    exec 3>&-
-    for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-    [ -s "$tmp/display" ] || skip "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-    export DISPLAY=":$(head -1 "$tmp/display")"
+    # shellcheck source=../support/xvfb.sh
+    . "$src/tests/support/xvfb.sh"
+    xvfb_start "$tmp" || skip "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+    children+=("$xvfb_pid")
+    # The main menu as the replay tool draws it from the delivered file.
+    mkdir "$tmp/replay"
+    cp "$src/data/Tonalvia.dat" "$tmp/replay/"
+    printf 'wait 5\nshot menu.png\n' >"$tmp/replay/script.txt"
+    (cd "$tmp/replay" && "$prefix/bin/tonalvia-replay" script.txt >/dev/null)
     home="$tmp/home"
-    mkdir "$home"
+    # A user whose pictures folder is set up: the launcher sends F12 pictures there.
+    pictures="$home/Bilder"
+    mkdir -p "$home/.config" "$pictures"
+    echo 'XDG_PICTURES_DIR="$HOME/Bilder"' >"$home/.config/user-dirs.dirs"
     # The desktop's way in: the launcher, with a fresh home; sound goes nowhere.
-    (cd / && exec env -u XDG_DATA_HOME HOME="$home" SDL_AUDIODRIVER=dummy \
+    (cd / && exec env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" SDL_AUDIODRIVER=dummy \
       "$prefix/bin/tonalvia-launch" >"$tmp/program.log" 2>&1) &
     program=$!
     children+=("$program")
-    # Only a mapped window: one the program makes and destroys again while it sets itself up
-    # can be gone by the time it is focused (BadWindow).
-    window_id=""
-    for _ in $(seq 200); do
-      window_id="$(xdotool search --onlyvisible --name '^Tonalvia$' 2>/dev/null | head -1)" &&
-        [ -n "$window_id" ] && break
-      sleep 0.1
-    done
-    [ -n "$window_id" ] || fail "no window titled Tonalvia: $(cat "$tmp/program.log")"
+    window_id="$(xvfb_window Tonalvia 20)" ||
+      fail "no window titled Tonalvia: $(cat "$tmp/program.log")"
     folder="$home/.local/share/tonalvia"
     [ -f "$folder/Tonalvia.dat" ] || fail "the launcher did not seed $folder"
-    # F12 twice in a second: two pictures, the second with a number; the program never sees it.
-    sleep 5.5
+    # F12 twice in a second, once the main menu is there: two pictures, the second with a
+    # number; the program never sees it.
+    xvfb_wait_for "$window_id" "$tmp/replay/menu.png" 30 ||
+      fail "the window never showed the main menu: $(cat "$tmp/program.log")"
     xdotool windowfocus --sync "$window_id"
     xdotool key F12 F12
     for _ in $(seq 50); do
-      [ "$(find "$folder" -name 'tonalvia-*.png' | wc -l)" -ge 2 ] && break
+      [ "$(find "$pictures" -name 'tonalvia-*.png' | wc -l)" -ge 2 ] && break
       sleep 0.1
     done
     # Sorted by their times; of two in one second the one without a number came first.
-    mapfile -t shots < <(find "$folder" -name 'tonalvia-*.png' -printf '%f\n' |
+    mapfile -t shots < <(find "$pictures" -name 'tonalvia-*.png' -printf '%f\n' |
       sed -E 's/-([0-9]{6})\.png$/-\1-1.png/' | sort | sed -E 's/-([0-9]{6})-1\.png$/-\1.png/')
     [ "${#shots[@]}" = 2 ] || fail "F12 twice gave ${#shots[@]} pictures: $(cat "$tmp/program.log")"
     [[ "${shots[0]}" =~ ^tonalvia-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}\.png$ ]] ||
@@ -274,12 +273,9 @@ $(cat "$tmp/diff")"
     # Within one second the second gets "-2"; across a second boundary a name of its own.
     [[ "${shots[1]}" =~ ^tonalvia-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}(-2)?\.png$ ]] ||
       fail "named ${shots[1]}"
+    [ -z "$(find "$folder" -name 'tonalvia-*.png')" ] || fail "F12 pictures in the settings folder"
     # The picture is the replay tool's picture of the same screen.
-    mkdir "$tmp/replay"
-    cp "$src/data/Tonalvia.dat" "$tmp/replay/"
-    printf 'wait 5\nshot menu.png\n' >"$tmp/replay/script.txt"
-    (cd "$tmp/replay" && "$prefix/bin/tonalvia-replay" script.txt >/dev/null)
-    cmp "$tmp/replay/menu.png" "$folder/${shots[0]}" || fail "the F12 picture is not the main menu"
+    cmp "$tmp/replay/menu.png" "$pictures/${shots[0]}" || fail "the F12 picture is not the main menu"
     # F12 reached no section: the main menu still waits, and 9 ends the program with status 0.
     xdotool type 9
     for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done

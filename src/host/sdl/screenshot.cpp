@@ -1,5 +1,6 @@
 #include "host/sdl/screenshot.h"
 
+#include <cstdlib>
 #include <system_error>
 
 #include "host/replay/png_file.h"
@@ -24,6 +25,11 @@ std::filesystem::path screenshotPath(const std::filesystem::path& folder, const 
   return path;
 }
 
+std::filesystem::path picturesFolder() {
+  const char* folder = std::getenv("TONALVIA_PICTURES_DIR");
+  return folder != nullptr ? std::filesystem::path(folder) : std::filesystem::path();
+}
+
 bool saveScreenshot(const Screen& screen, std::filesystem::path& written, std::string& error) {
   std::time_t t = std::time(nullptr);
   std::tm local{};
@@ -31,7 +37,7 @@ bool saveScreenshot(const Screen& screen, std::filesystem::path& written, std::s
     error = "cannot read the local time";
     return false;
   }
-  written = screenshotPath({}, local);
+  written = screenshotPath(picturesFolder(), local);
   return replay::writeShot(written, screen, error);
 }
 

@@ -1,0 +1,249 @@
+#!/usr/bin/env bash
+# Checks of what a desktop user meets besides the window, one check a call:
+#
+#   desktop_checks.sh launcher_first_start|launcher_full_disk|options|lint|guide
+#
+# ctest passes the folders and tools in the environment (tests/install/CMakeLists.txt). A check
+# whose tool is not on the machine exits 77, which ctest reports as skipped.
+set -euo pipefail
+
+check="$1"
+src="${TONALVIA_SOURCE_DIR:?}"
+bin="${TONALVIA_BINARY_DIR:?}"
+cmake="${CMAKE_COMMAND:-cmake}"
+cpack="${CPACK_COMMAND:-cpack}"
+window="${TONALVIA_WINDOW:-ON}"
+
+tmp="$(mktemp -d "${TMPDIR:-/tmp}/tonalvia-desktop.XXXXXX")"
+mounted=""
+cleanup() {
+  [ -z "$mounted" ] || umount "$mounted" 2>/dev/null || true
+  rm -rf -- "$tmp"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+skip() {
+  # Where the tools are meant to be there (scripts/ci_extra_install.sh), a skip is a failure.
+  [ -z "${TONALVIA_REQUIRE_TOOLS:-}" ] || fail "$*"
+  echo "skipped: $*"
+  exit 77
+}
+need() {
+  for tool in "$@"; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
+}
+install_into() {
+  "$cmake" --install "$bin" --prefix "$1" >"$tmp/install.log" 2>&1 ||
+    fail "cmake --install failed: $(cat "$tmp/install.log")"
+}
+
+# An installation whose program is a stand-in that tells where and how it was started.
+install_with_stand_in() {
+  prefix="$tmp/pre fix"
+  install_into "$prefix"
+  cat >"$prefix/bin/tonalvia" <<'EOF'
+#!/bin/sh
+{ pwd; echo "$#"; echo "${TONALVIA_PICTURES_DIR-unset}"; } > "$LAUNCH_REPORT"
+EOF
+  chmod +x "$prefix/bin/tonalvia"
+  report="$tmp/report"
+}
+# The launcher as the desktop starts it: a clean environment, standard error not a terminal.
+launch() { env -i PATH="${stubs:-/nonexistent}:/usr/bin:/bin" LAUNCH_REPORT="$report" "$@"; }
+reported() { sed -n "$1p" "$report"; }
+# Stand-ins for the desktop's message tools, each noting its arguments in $tmp/said.
+stub() {
+  mkdir -p "$stubs"
+  printf '#!/bin/sh\nprintf "%%s|" "%s" "$@" >> "%s"\necho >> "%s"\nexit %s\n' \
+    "$1" "$tmp/said" "$tmp/said" "$2" >"$stubs/$1"
+  chmod +x "$stubs/$1"
+}
+
+# The texts the program prints, exactly as in its source, which the guide and the manual quote.
+messages=(
+  'Fehler:  Möglicherweise fehlt Datei Tonalvia.dat'
+  '         Bitte Tonalvia.txt lesen.'
+  'Datei tonalvia.dat fehlerhaft.'
+  'Programm wird abgebrochen.'
+  'Diskette oder Datei Tonalvia.dat schreibgeschützt.'
+  'Sie haben eine Frequenz von 3000 Hertz nicht erfasst.'
+  'Die von Ihnen wahrgenommenen Töne liegen'
+  'Ursache: Grundgesamtheitsabweichung'
+)
+
+case "$check" in
+  launcher_first_start)
+    [ "$window" = ON ] || skip "the window program is not built"
+    install_with_stand_in
+    chmod 0444 "$prefix/share/tonalvia/Tonalvia.dat" "$prefix/share/tonalvia/Tonalvia.txt"
+    home="$tmp/home"
+    mkdir -p "$home"
+    folder="$home/.local/share/tonalvia"
+
+    # The first start seeds the settings file and the guide, and nothing else; without a
+    # pictures folder F12 pictures go to the settings folder.
+    launch HOME="$home" "$prefix/bin/tonalvia-launch" || fail "first start failed"
+    [ "$(reported 1)" = "$folder" ] || fail "ran in $(reported 1)"
+    [ "$(reported 2)" = 0 ] || fail "the program got arguments"
+    [ "$(reported 3)" = "$folder" ] || fail "pictures go to $(reported 3), not $folder"
+    cmp "$src/data/Tonalvia.dat" "$folder/Tonalvia.dat" || fail "Tonalvia.dat not seeded"
+    cmp "$src/data/Tonalvia.txt" "$folder/Tonalvia.txt" || fail "Tonalvia.txt not seeded"
+    [ -w "$folder/Tonalvia.dat" ] || fail "the seeded copy is not writable"
+    [ "$(ls -A "$folder" | sort | tr '\n' ' ')" = "Tonalvia.dat Tonalvia.txt " ] ||
+      fail "the folder holds $(ls -A "$folder")"
+
+    # A guide the user removed comes back; settings of their own stay.
+    rm "$folder/Tonalvia.txt"
+    printf 'mine\r\n' >"$folder/Tonalvia.dat"
+    launch HOME="$home" "$prefix/bin/tonalvia-launch" || fail "second start failed"
+    [ -f "$folder/Tonalvia.txt" ] || fail "the guide was not copied again"
+    [ "$(cat "$folder/Tonalvia.dat")" = $'mine\r' ] || fail "the user's settings were replaced"
+
+    # The user's pictures folder, as xdg-user-dir names it; a folder given by the user stays.
+    if command -v xdg-user-dir >/dev/null; then
+      mkdir -p "$home/.config" "$home/Bilder"
+      echo 'XDG_PICTURES_DIR="$HOME/Bilder"' >"$home/.config/user-dirs.dirs"
+      launch HOME="$home" "$prefix/bin/tonalvia-launch" || fail "start with pictures failed"
+      [ "$(reported 3)" = "$home/Bilder" ] || fail "pictures go to $(reported 3), not ~/Bilder"
+      # A pictures folder that is configured but missing is not made up: the settings folder.
+      rmdir "$home/Bilder"
+      launch HOME="$home" "$prefix/bin/tonalvia-launch"
+      [ "$(reported 3)" = "$folder" ] || fail "pictures go to the missing $(reported 3)"
+    else
+      [ -z "${TONALVIA_REQUIRE_TOOLS:-}" ] || fail "xdg-user-dir is not installed"
+      echo "note: xdg-user-dir is not installed; the pictures folder was not checked"
+    fi
+    launch HOME="$home" TONALVIA_PICTURES_DIR=/elsewhere "$prefix/bin/tonalvia-launch"
+    [ "$(reported 3)" = /elsewhere ] || fail "TONALVIA_PICTURES_DIR was replaced"
+
+    # Started from the desktop menu, an error reaches the user as a notification...
+    stubs="$tmp/stubs"
+    stub notify-send 0
+    rm -f "$report"
+    status=0
+    launch DISPLAY=:99 "$prefix/bin/tonalvia-launch" 2>"$tmp/err" || status=$?
+    [ "$status" = 1 ] && [ ! -e "$report" ] || fail "without HOME: status $status"
+    grep -q 'tonalvia-launch: neither XDG_DATA_HOME nor HOME is set' "$tmp/err" ||
+      fail "no message on standard error: $(cat "$tmp/err")"
+    grep -q '^notify-send|.*|Tonalvia|Tonalvia kann nicht starten: neither XDG_DATA_HOME nor HOME is set|$' \
+      "$tmp/said" || fail "no notification: $(cat "$tmp/said" 2>/dev/null)"
+    # ...or, where no notification can be sent, in a message box.
+    rm -f "$tmp/said"
+    stub notify-send 1
+    stub xmessage 0
+    launch DISPLAY=:99 "$prefix/bin/tonalvia-launch" 2>/dev/null && fail "started without HOME"
+    grep -q '^xmessage|.*|Tonalvia kann nicht starten: neither' "$tmp/said" ||
+      fail "no message box: $(cat "$tmp/said")"
+    # Without a display, or from a terminal, standard error alone.
+    rm -f "$tmp/said"
+    launch "$prefix/bin/tonalvia-launch" 2>/dev/null && fail "started without HOME"
+    [ ! -e "$tmp/said" ] || fail "a message box without a display: $(cat "$tmp/said")"
+    ;;
+
+  launcher_full_disk)
+    [ "$window" = ON ] || skip "the window program is not built"
+    [ "$(id -u)" = 0 ] || skip "a small file system of its own needs root"
+    install_with_stand_in
+    # A file system of 8 KiB, filled to the last byte before the first start.
+    disk="$tmp/disk"
+    mkdir "$disk"
+    mount -t tmpfs -o size=8k,mode=0755 tmpfs "$disk" 2>"$tmp/mount.err" ||
+      skip "cannot mount a tmpfs: $(cat "$tmp/mount.err")"
+    mounted="$disk"
+    mkdir "$disk/data"
+    cat /dev/zero >"$disk/filler" 2>/dev/null || true
+    status=0
+    launch HOME="$tmp" XDG_DATA_HOME="$disk/data" "$prefix/bin/tonalvia-launch" \
+      2>"$tmp/err" || status=$?
+    [ "$status" = 1 ] || fail "on a full disk the launcher ended with $status"
+    grep -q 'cannot copy the settings file Tonalvia.dat' "$tmp/err" ||
+      fail "no message: $(cat "$tmp/err")"
+    [ ! -e "$report" ] || fail "the program was started without its settings file"
+    # Nothing half-written, under its own name or a temporary one.
+    left="$(ls -A "$disk/data/tonalvia")"
+    [ -z "$left" ] || fail "a full disk left $left behind"
+    # With room again, the next start is a first start like any other.
+    rm "$disk/filler"
+    launch HOME="$tmp" XDG_DATA_HOME="$disk/data" "$prefix/bin/tonalvia-launch" ||
+      fail "start after making room failed"
+    cmp "$src/data/Tonalvia.dat" "$disk/data/tonalvia/Tonalvia.dat" || fail "not seeded"
+    ;;
+
+  options)
+    [ "$window" = ON ] || skip "the window program is not built"
+    prefix="$tmp/prefix"
+    install_into "$prefix"
+    mkdir "$tmp/run"
+    for program in tonalvia tonalvia-replay tonalvia-launch; do
+      # No display, no home, an empty folder: the answer needs none of them.
+      run() { (cd "$tmp/run" && env -i PATH=/usr/bin:/bin "$prefix/bin/$program" "$@"); }
+      out="$(run --help)" || fail "$program --help failed"
+      [[ "$out" == "usage: $program [OPTION]..."* ]] || fail "$program --help: $out"
+      out="$(run --version)" || fail "$program --version failed"
+      [[ "$out" == "$program 1.0.0"* ]] || fail "$program --version: $out"
+      status=0
+      run --no-such-option >"$tmp/out" 2>"$tmp/err" || status=$?
+      [ "$status" = 2 ] || fail "$program --no-such-option ended with $status"
+      [ ! -s "$tmp/out" ] || fail "$program wrote a usage error to standard output"
+      grep -q "^usage: $program" "$tmp/err" || fail "$program: no usage line: $(cat "$tmp/err")"
+      [ -z "$(ls -A "$tmp/run")" ] || fail "$program wrote into its folder"
+    done
+    ;;
+
+  lint)
+    need dpkg-deb lintian appstreamcli
+    out="$tmp/package"
+    mkdir "$out"
+    "$cpack" -G DEB -B "$out" --config "$bin/CPackConfig.cmake" >"$tmp/cpack.log" 2>&1 ||
+      fail "cpack failed: $(cat "$tmp/cpack.log")"
+    deb="$(find "$out" -maxdepth 1 -name '*.deb')"
+    # Errors and warnings; informational tags are advice, not faults.
+    lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$tmp/lintian" 2>&1 ||
+      fail "lintian on the package:
+$(grep -v 'root privileges' "$tmp/lintian")"
+    ! grep -q '^[EW]: ' "$tmp/lintian" || fail "lintian: $(cat "$tmp/lintian")"
+    if [ "$window" = ON ]; then
+      dpkg-deb -x "$deb" "$tmp/root"
+      metainfo="$(find "$tmp/root/usr/share/metainfo" -name '*.metainfo.xml')"
+      [ -n "$metainfo" ] || fail "no AppStream metainfo in share/metainfo"
+      appstreamcli validate --no-net --pedantic "$metainfo" >"$tmp/validate" 2>&1 ||
+        fail "appstreamcli: $(cat "$tmp/validate")"
+      # It names the desktop entry that the package installs.
+      launchable="$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")"
+      [ -f "$tmp/root/usr/share/applications/$launchable" ] ||
+        fail "the metainfo launches $launchable, which the package does not hold"
+    fi
+    ;;
+
+  guide)
+    need iconv man
+    guide="$src/data/Tonalvia.txt"
+    iconv -f UTF-8 -t UTF-8 "$guide" >/dev/null || fail "Tonalvia.txt is not UTF-8"
+    awk 'length > 78 { exit 1 }' "$guide" || fail "Tonalvia.txt has lines over 78 characters"
+    page="$tmp/page"
+    LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$src/man/tonalvia.1" >"$page" 2>/dev/null
+    for message in "${messages[@]}"; do
+      grep -rqF -- "$message" "$src/src" || fail "the program no longer prints \"$message\""
+      grep -qF -- "\"$message" "$guide" || grep -qF -- "$message\"" "$guide" ||
+        fail "Tonalvia.txt does not quote \"$message\""
+      grep -qF -- "${message#"${message%%[! ]*}"}" "$page" ||
+        fail "tonalvia(1) does not name \"$message\""
+    done
+    # Every failure code the program reports on a settings file that cannot be read.
+    for code in 53 55 70 75; do
+      grep -q "$code" "$guide" || fail "Tonalvia.txt does not explain code $code"
+    done
+    # The guide and its promised contents: safe level, each ear, the divisor, the short tones.
+    for topic in 'leise' 'Kopfhörer' '--ear left' 'Strg+L' '1193182' '1/32 Tick' 'cp '; do
+      grep -qF -- "$topic" "$guide" || fail "Tonalvia.txt says nothing of \"$topic\""
+    done
+    ;;
+
+  *)
+    fail "no check named $check"
+    ;;
+esac
+echo "passed: $check"
