@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "host/replay/png_file.h"
+#include "media/png_file.h"
 
 namespace tonalvia::sdl {
 
@@ -38,7 +38,7 @@ bool saveScreenshot(const Screen& screen, std::filesystem::path& written, std::s
     return false;
   }
   written = screenshotPath(picturesFolder(), local);
-  return replay::writeShot(written, screen, error);
+  return media::writePng(written, screen, error);
 }
 
 }  // namespace tonalvia::sdl
