@@ -1,6 +1,7 @@
 // The sound device going away while the program runs and coming back, and a device that rests
 // while nothing plays: SDL's device events pushed into the window host in this process (SDL's
-// dummy video driver, its disk audio driver recording into a file).
+// dummy video driver, its disk audio driver recording into a file). A recording itself never
+// rests: opening the disk driver again would start its file afresh.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -55,6 +56,11 @@ class AudioDevice : public ::testing::Test {
   }
   // The program pauses (in whole clock ticks); the host looks at its events meanwhile.
   void pause(double seconds) { ASSERT_TRUE(pc_->delay(static_cast<Number>(seconds))); }
+  // Whether the recording holds anything but silence.
+  bool recordedSound() {
+    const std::string raw = test::readFile(dir_ / "audio.raw");
+    return raw.find_first_not_of('\0') != std::string::npos;
+  }
   std::uintmax_t recorded() {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(dir_ / "audio.raw", ec);
@@ -71,7 +77,7 @@ TEST_F(AudioDevice, GoneWhilePlayingTheProgramKeepsItsTimeAndPlaysOnWhenOneIsBac
   const auto start = Clock::now();
   ASSERT_TRUE(pc_->sound(1000, 91.0324f));  // 5 s
   pause(1);
-  EXPECT_GT(recorded(), 0u);
+  EXPECT_TRUE(recordedSound());
 
   pushDeviceEvent(SDL_AUDIODEVICEREMOVED, host_.audioDevice());
   pause(0.1);
@@ -99,6 +105,12 @@ TEST_F(AudioDevice, GoneWhilePlayingTheProgramKeepsItsTimeAndPlaysOnWhenOneIsBac
   EXPECT_GT(recorded(), playing) << "the new device does not play";
 }
 
+TEST_F(AudioDevice, ARecordingNeverRests) {
+  ASSERT_TRUE(pc_->sound(1000, 1));
+  pause(3.5);
+  EXPECT_NE(host_.audioDevice(), 0u);
+}
+
 TEST_F(AudioDevice, OtherDevicesComingAndGoingChangeNothing) {
   const SDL_AudioDeviceID device = host_.audioDevice();
   pushDeviceEvent(SDL_AUDIODEVICEREMOVED, device + 7);
@@ -110,6 +122,7 @@ TEST_F(AudioDevice, OtherDevicesComingAndGoingChangeNothing) {
 }
 
 TEST_F(AudioDevice, RestsWhileNothingPlaysAndWakesForTheNextTone) {
+  host_.audio().letRecordingRest();
   ASSERT_TRUE(pc_->sound(1000, 1));
   pause(3.5);
   // Let go after 3 s without a tone; sound is still on as far as the user is concerned.

@@ -28,6 +28,7 @@ void AudioOutput::open() {
   // count of the buffer's length (10 ms for 512 frames at 48 kHz, 6 % short), so the tone queue
   // would run fast. Without a real device the program keeps its own time.
   dummyDriver_ = audioInitialised_ && driverIs(SDL_GetCurrentAudioDriver(), "dummy");
+  diskDriver_ = audioInitialised_ && driverIs(SDL_GetCurrentAudioDriver(), "disk");
   if (!openDevice()) std::fprintf(stderr, "tonalvia: no audio device, running silently\n");
 }
 
@@ -126,7 +127,7 @@ void AudioOutput::idle() {
     lastTone_ = now;
     return;
   }
-  if (device_ == 0 || now - lastTone_ < kRestAfter) return;
+  if (device_ == 0 || diskDriver_ || now - lastTone_ < kRestAfter) return;
   closeDevice();
   resting_ = true;
 }

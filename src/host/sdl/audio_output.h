@@ -4,7 +4,8 @@
 // away while the program ran) the program's own clock consumes the queue instead, on the
 // program's thread at every host call, so the program keeps the same timing in silence. A device
 // that has had nothing to play for a few seconds is let go (its buffers cost a wake-up every few
-// milliseconds) and opened again when the next tone comes.
+// milliseconds) and opened again when the next tone comes; meanwhile the program's clock keeps
+// the queue's time, as it does without a device.
 //
 // Everything here but the callback runs on the program's thread.
 #include <SDL.h>
@@ -55,8 +56,10 @@ class AudioOutput {
   void setEar(Ear ear) { ear_.store(ear, std::memory_order_relaxed); }
   Ear ear() const { return ear_.load(std::memory_order_relaxed); }
 
-  // The open device (0: none), for tests that pretend it went away.
+  // For tests: the open device (0: none), to pretend it went away; and the disk driver resting
+  // as a sound server's device does.
   SDL_AudioDeviceID device() const { return device_; }
+  void letRecordingRest() { diskDriver_ = false; }
 
  private:
   bool openDevice();
@@ -67,6 +70,9 @@ class AudioOutput {
   bool silenceChosen_ = false;
   // SDL's dummy driver plays nothing: no device is ever opened on it.
   bool dummyDriver_ = false;
+  // SDL's disk driver records a session into one file, which opening it again would start
+  // afresh: it never rests.
+  bool diskDriver_ = false;
   SDL_AudioDeviceID device_ = 0;
   bool resting_ = false;
   int sampleRate_ = 48000;

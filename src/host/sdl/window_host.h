@@ -53,8 +53,9 @@ class WindowHost : public Host {
   // Stops the sound before the console goes, then passes the exception on to main.
   int internalError(const std::exception&) override;
 
-  // For tests: the window's title and the open audio device (0: none).
+  // For tests: the window's title and the sound.
   std::string title() const { return window_.title(); }
+  AudioOutput& audio() { return audio_; }
   SDL_AudioDeviceID audioDevice() const { return audio_.device(); }
 
  private:
