@@ -15,6 +15,8 @@ namespace {
 
 using namespace tonalvia;
 
+// The window's options are rows of a table given as `.options`; a value that the table cannot
+// judge (the ear's name) is refused with cli::usageError(kUsage, ...).
 constexpr cli::Option kOptions[] = {
     {"ear", "left|right|both",
      "the ear that hears the sound (default both; Ctrl+L, Ctrl+R, Ctrl+B)"},

@@ -67,8 +67,8 @@ machine_archive() {
     awk -v suite="$1" '$2 == suite { print $1; exit }'
 }
 
-# The machine's apt sources, and the keys they are signed with, in place of those debootstrap
-# wrote: the fresh system installs from where this machine does.
+# The machine's apt sources, the keys they are signed with and its proxy, in place of the source
+# debootstrap wrote: the fresh system installs from where this machine does.
 copy_apt_sources() {
   local target="$1" keys file
   rm -f "$target/etc/apt/sources.list"
@@ -76,12 +76,17 @@ copy_apt_sources() {
   mkdir -p "$target/etc/apt/sources.list.d" "$target/etc/apt/trusted.gpg.d"
   find /etc/apt/sources.list.d -maxdepth 1 -type f \( -name '*.list' -o -name '*.sources' \) \
     -exec cp -t "$target/etc/apt/sources.list.d/" -- {} +
-  find /etc/apt/trusted.gpg.d -maxdepth 1 -type f -exec cp -t "$target/etc/apt/trusted.gpg.d/" -- {} +
-  keys="$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources \
-    2>/dev/null | sed -nE 's/.*[Ss]igned-[Bb]y(: *|=)(\/[^] ]+).*/\2/p' | sort -u)"
+  find /etc/apt/trusted.gpg.d -maxdepth 1 -type f \
+    -exec cp -t "$target/etc/apt/trusted.gpg.d/" -- {} +
+  keys="$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+    /etc/apt/sources.list.d/*.sources 2>/dev/null |
+    sed -nE 's/.*[Ss]igned-[Bb]y(: *|=)(\/[^] ]+).*/\2/p' | sort -u)"
   for file in $keys; do
     [ ! -f "$file" ] || { mkdir -p "$target$(dirname "$file")" && cp -- "$file" "$target$file"; }
   done
+  # A proxy through which this machine reaches its archive serves the fresh system too.
+  local proxy="$target/etc/apt/apt.conf.d/90machine-proxy"
+  apt-config dump 2>/dev/null | grep -E '^Acquire::[a-z]+::Proxy ' >"$proxy" || rm -f "$proxy"
 }
 
 fresh_system() {
@@ -91,7 +96,8 @@ fresh_system() {
   suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
   [ -n "$suite" ] || { echo "cannot tell this machine's Debian release"; return 1; }
   mirror="${TONALVIA_DEBIAN_MIRROR:-$(machine_archive "$suite")}"
-  [ -n "$mirror" ] || { echo "apt has no source for $suite here; set TONALVIA_DEBIAN_MIRROR"; return 1; }
+  [ -n "$mirror" ] ||
+    { echo "apt has no source for $suite here; set TONALVIA_DEBIAN_MIRROR"; return 1; }
   fresh_root="$(mktemp -d /var/tmp/tonalvia-fresh.XXXXXX)"
   echo "debootstrap $suite from this machine's archive into $fresh_root"
   debootstrap --variant=minbase "$suite" "$fresh_root" "$mirror" >"$build/debootstrap.log" 2>&1 ||
@@ -139,7 +145,8 @@ fresh_system() {
     [ -n "$shot" ] && break
     sleep 0.05
   done
-  [ -n "$shot" ] || { echo "F12 left no picture: $(cat "$build/fresh-window.log")"; kill "$program"; return 1; }
+  [ -n "$shot" ] ||
+    { echo "F12 left no picture: $(cat "$build/fresh-window.log")"; kill "$program"; return 1; }
   xdotool type 9
   wait "$program" || status=$?
   [ "$status" = 0 ] || { echo "the program ended with $status: $(cat "$build/fresh-window.log")"; return 1; }

@@ -1,44 +1,11 @@
 #!/usr/bin/env bash
 # Checks of what a desktop user meets besides the window, one check a call:
 #
-#   desktop_checks.sh launcher_first_start|launcher_full_disk|options|lint|guide
-#
-# ctest passes the folders and tools in the environment (tests/install/CMakeLists.txt). A check
-# whose tool is not on the machine exits 77, which ctest reports as skipped.
+#   desktop_checks.sh launcher_first_start|launcher_full_disk|options|lint|guide|diagnostics
 set -euo pipefail
 
-check="$1"
-src="${TONALVIA_SOURCE_DIR:?}"
-bin="${TONALVIA_BINARY_DIR:?}"
-cmake="${CMAKE_COMMAND:-cmake}"
-cpack="${CPACK_COMMAND:-cpack}"
-window="${TONALVIA_WINDOW:-ON}"
-
-tmp="$(mktemp -d "${TMPDIR:-/tmp}/tonalvia-desktop.XXXXXX")"
-mounted=""
-cleanup() {
-  [ -z "$mounted" ] || umount "$mounted" 2>/dev/null || true
-  rm -rf -- "$tmp"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-skip() {
-  # Where the tools are meant to be there (scripts/ci_extra_install.sh), a skip is a failure.
-  [ -z "${TONALVIA_REQUIRE_TOOLS:-}" ] || fail "$*"
-  echo "skipped: $*"
-  exit 77
-}
-need() {
-  for tool in "$@"; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
-}
-install_into() {
-  "$cmake" --install "$bin" --prefix "$1" >"$tmp/install.log" 2>&1 ||
-    fail "cmake --install failed: $(cat "$tmp/install.log")"
-}
+# shellcheck source=check_support.sh
+. "$(dirname "$0")/check_support.sh"
 
 # An installation whose program is a stand-in that tells where and how it was started.
 install_with_stand_in() {
@@ -72,6 +39,45 @@ messages=(
   'Sie haben eine Frequenz von 3000 Hertz nicht erfasst.'
   'Die von Ihnen wahrgenommenen Töne liegen'
   'Ursache: Grundgesamtheitsabweichung'
+)
+# The window's and the replay tool's own messages (on standard error), as far as they are fixed
+# text, each with the source file that prints it and the manual page that explains it.
+tool_messages=(
+  'src/host/sdl/window_host.cpp|cannot open a window: |tonalvia.1'
+  'src/host/sdl/window_host.cpp|cannot draw in the window: |tonalvia.1'
+  'src/host/sdl/window_host.cpp|no audio device, running silently|tonalvia.1'
+  'src/host/sdl/window_host.cpp|screen saved as |tonalvia.1'
+  'src/host/sdl/screenshot.cpp|cannot read the local time|tonalvia.1'
+  'src/host/replay/png_file.cpp|out of memory writing |tonalvia.1'
+  'src/host/replay/png_file.cpp|cannot write |tonalvia-replay.1'
+  'src/host/replay/replay_host.cpp|cannot write a tone log|tonalvia-replay.1'
+  'app/replay_main.cpp|cannot read |tonalvia-replay.1'
+  'app/replay_main.cpp|internal error: |tonalvia-replay.1'
+  'src/host/replay/script.cpp|wait needs one number of seconds|tonalvia-replay.1'
+  'src/host/replay/script.cpp| is not a number of seconds|tonalvia-replay.1'
+  'src/host/replay/script.cpp|wait: the script is too long|tonalvia-replay.1'
+  'src/host/replay/script.cpp|key needs at least one key name|tonalvia-replay.1'
+  'src/host/replay/script.cpp|key: unknown key name |tonalvia-replay.1'
+  'src/host/replay/script.cpp|type needs a text|tonalvia-replay.1'
+  'src/host/replay/script.cpp|type: the text is not valid UTF-8|tonalvia-replay.1'
+  'src/host/replay/script.cpp| is not a code page 437 character|tonalvia-replay.1'
+  'src/host/replay/script.cpp| needs one file name|tonalvia-replay.1'
+  'src/host/replay/script.cpp|unknown command |tonalvia-replay.1'
+  'src/command_line/command_line.cpp|unknown option |tonalvia.1'
+  'src/command_line/command_line.cpp|unknown option |tonalvia-replay.1'
+  'src/command_line/command_line.cpp|unexpected argument |tonalvia.1'
+  'src/command_line/command_line.cpp|unexpected argument |tonalvia-replay.1'
+  "src/command_line/command_line.cpp|' needs a value|tonalvia.1"
+  "src/command_line/command_line.cpp|' takes no value|tonalvia.1"
+  'packaging/tonalvia-launch.in|neither XDG_DATA_HOME nor HOME is set|tonalvia-launch.1'
+  'packaging/tonalvia-launch.in|cannot make the folder |tonalvia-launch.1'
+  'packaging/tonalvia-launch.in|cannot copy the settings file Tonalvia.dat into |tonalvia-launch.1'
+  'packaging/tonalvia-launch.in|cannot copy Tonalvia.txt into |tonalvia-launch.1'
+  'packaging/tonalvia-launch.in| is missing|tonalvia-launch.1'
+  'packaging/tonalvia-launch.in|Weder XDG_DATA_HOME noch HOME ist gesetzt.|tonalvia-launch.1'
+  'packaging/tonalvia-launch.in|Der Ordner |tonalvia-launch.1'
+  'packaging/tonalvia-launch.in|Die Einstellungsdatei Tonalvia.dat lässt sich nicht nach |tonalvia-launch.1'
+  'packaging/tonalvia-launch.in|Das Programm |tonalvia-launch.1'
 )
 
 case "$check" in
@@ -128,14 +134,14 @@ case "$check" in
     [ "$status" = 1 ] && [ ! -e "$report" ] || fail "without HOME: status $status"
     grep -q 'tonalvia-launch: neither XDG_DATA_HOME nor HOME is set' "$tmp/err" ||
       fail "no message on standard error: $(cat "$tmp/err")"
-    grep -q '^notify-send|.*|Tonalvia|Tonalvia kann nicht starten: neither XDG_DATA_HOME nor HOME is set|$' \
+    grep -q '^notify-send|.*|Tonalvia|Tonalvia kann nicht starten: Weder XDG_DATA_HOME noch HOME ist gesetzt.|$' \
       "$tmp/said" || fail "no notification: $(cat "$tmp/said" 2>/dev/null)"
     # ...or, where no notification can be sent, in a message box.
     rm -f "$tmp/said"
     stub notify-send 1
     stub xmessage 0
     launch DISPLAY=:99 "$prefix/bin/tonalvia-launch" 2>/dev/null && fail "started without HOME"
-    grep -q '^xmessage|.*|Tonalvia kann nicht starten: neither' "$tmp/said" ||
+    grep -q '^xmessage|.*|Tonalvia kann nicht starten: Weder' "$tmp/said" ||
       fail "no message box: $(cat "$tmp/said")"
     # Without a display, or from a terminal, standard error alone.
     rm -f "$tmp/said"
@@ -155,12 +161,17 @@ case "$check" in
     mounted="$disk"
     mkdir "$disk/data"
     cat /dev/zero >"$disk/filler" 2>/dev/null || true
+    # Started from the desktop menu: the message on standard error and as a notification.
+    stubs="$tmp/stubs"
+    stub notify-send 0
     status=0
-    launch HOME="$tmp" XDG_DATA_HOME="$disk/data" "$prefix/bin/tonalvia-launch" \
+    launch HOME="$tmp" XDG_DATA_HOME="$disk/data" DISPLAY=:99 "$prefix/bin/tonalvia-launch" \
       2>"$tmp/err" || status=$?
     [ "$status" = 1 ] || fail "on a full disk the launcher ended with $status"
     grep -q 'cannot copy the settings file Tonalvia.dat' "$tmp/err" ||
       fail "no message: $(cat "$tmp/err")"
+    grep -q 'Tonalvia kann nicht starten: .*Ist der Datenträger voll?|$' "$tmp/said" ||
+      fail "no notification: $(cat "$tmp/said" 2>/dev/null)"
     [ ! -e "$report" ] || fail "the program was started without its settings file"
     # Nothing half-written, under its own name or a temporary one.
     left="$(ls -A "$disk/data/tonalvia")"
@@ -222,7 +233,7 @@ $(grep -v 'root privileges' "$tmp/lintian")"
     need iconv man
     guide="$src/data/Tonalvia.txt"
     iconv -f UTF-8 -t UTF-8 "$guide" >/dev/null || fail "Tonalvia.txt is not UTF-8"
-    awk 'length > 78 { exit 1 }' "$guide" || fail "Tonalvia.txt has lines over 78 characters"
+    [ "$(LC_ALL=C.UTF-8 wc -L <"$guide")" -le 78 ] || fail "Tonalvia.txt has lines over 78 characters"
     page="$tmp/page"
     LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$src/man/tonalvia.1" >"$page" 2>/dev/null
     for message in "${messages[@]}"; do
@@ -239,6 +250,22 @@ $(grep -v 'root privileges' "$tmp/lintian")"
     # The guide and its promised contents: safe level, each ear, the divisor, the short tones.
     for topic in 'leise' 'Kopfhörer' '--ear left' 'Strg+L' '1193182' '1/32 Tick' 'cp '; do
       grep -qF -- "$topic" "$guide" || fail "Tonalvia.txt says nothing of \"$topic\""
+    done
+    ;;
+
+  diagnostics)
+    need man
+    # Each message the programs print is still printed, and its manual page's DIAGNOSTICS say
+    # what it means.
+    for entry in "${tool_messages[@]}"; do
+      IFS='|' read -r file message page <<<"$entry"
+      grep -qF -- "$message" "$src/$file" || fail "$file no longer prints \"$message\""
+      LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$src/man/$page" 2>/dev/null |
+        sed -n '/^DIAGNOSTICS/,/^[A-Z]/p' | sed 's/\xe2\x80\x90/-/g; s/\xe2\x88\x92/-/g' \
+        >"$tmp/diagnostics"
+      grep -qF -- "${message//\'/\'}" "$tmp/diagnostics" ||
+        grep -qF -- "$(sed "s/'/’/g" <<<"$message")" "$tmp/diagnostics" ||
+        fail "the DIAGNOSTICS of $page do not name \"$message\""
     done
     ;;
 

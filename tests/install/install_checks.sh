@@ -2,39 +2,10 @@
 # Checks of what `cmake --install` and `cpack -G DEB` produce, one check a call:
 #
 #   install_checks.sh tree|launcher|desktop_entry|man_pages|package|window|pictures
-#
-# ctest passes the folders and tools in the environment (tests/install/CMakeLists.txt). A check
-# whose tool is not on the machine exits 77, which ctest reports as skipped.
 set -euo pipefail
 
-check="$1"
-src="${TONALVIA_SOURCE_DIR:?}"
-bin="${TONALVIA_BINARY_DIR:?}"
-cmake="${CMAKE_COMMAND:-cmake}"
-cpack="${CPACK_COMMAND:-cpack}"
-window="${TONALVIA_WINDOW:-ON}"
-
-tmp="$(mktemp -d "${TMPDIR:-/tmp}/tonalvia-install.XXXXXX")"
-children=()
-cleanup() {
-  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf -- "$tmp"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-skip() {
-  # Where the tools are meant to be there (scripts/ci_extra_install.sh), a skip is a failure.
-  [ -z "${TONALVIA_REQUIRE_TOOLS:-}" ] || fail "$*"
-  echo "skipped: $*"
-  exit 77
-}
-need() {
-  for tool in "$@"; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
-}
+# shellcheck source=check_support.sh
+. "$(dirname "$0")/check_support.sh"
 
 # Every file an installation holds, relative to its prefix; links listed as "NAME -> TARGET".
 expected_files() {
@@ -52,10 +23,6 @@ expected_files() {
 listing() {
   find "$1" -type f -printf '%P\n'
   find "$1" -type l -printf '%P -> %l\n'
-}
-install_into() {
-  "$cmake" --install "$bin" --prefix "$1" >"$tmp/install.log" 2>&1 ||
-    fail "cmake --install failed: $(cat "$tmp/install.log")"
 }
 
 case "$check" in
@@ -172,7 +139,8 @@ EOF
     for page in "${pages[@]}"; do
       out="$(groff -man -ww -z "$src/man/$page" 2>&1)" || fail "groff on $page: $out"
       [ -z "$out" ] || fail "groff warns on $page: $out"
-      for section in NAME SYNOPSIS DESCRIPTION 'EXIT STATUS' FILES 'SEE ALSO'; do
+      for section in NAME SYNOPSIS DESCRIPTION OPTIONS 'EXIT STATUS' DIAGNOSTICS FILES \
+        'SEE ALSO'; do
         grep -q "^\.SH \"\?$section\"\?\$" "$src/man/$page" || fail "$page has no $section"
       done
     done

@@ -7,8 +7,6 @@
 // program with status 0, and the settings file comes out as the replay tool writes it.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "reliability/reliability_support.h"
 #include "support/window_harness.h"
 
@@ -40,10 +38,11 @@ const Step kSections[] = {
     {{"type", "9"}, "key 9", 1},
 };
 
-// The replay tool's run of the same keys: pictures of the instruction screen (shot "start"), of
+// The replay tool's run of the same keys: pictures of the main menu (shot "menu"), of the
+// instruction screen (shot "start"), of
 // the missed-tone screen (shot "missed", at `missedAt` seconds after ENTER) and after each step.
 std::string replayScript(double missedAt) {
-  std::string s = "wait 4.5\nkey 1\nwait 0.5\nshot start.png\nkey ENTER\nwait " +
+  std::string s = "wait 4.5\nshot menu.png\nkey 1\nwait 0.5\nshot start.png\nkey ENTER\nwait " +
                   std::to_string(missedAt) + "\nshot missed.png\n";
   int n = 0;
   for (const Step& step : kSections)
@@ -107,14 +106,16 @@ TEST_P(NoAudioDevice, SameTimingAndEverySectionWorks) {
   EXPECT_EQ(x.waitForTitle("Tonalvia — Ton aus", 10s), "Tonalvia — Ton aus");
   if (GetParam().notice) {
     // The notice is no screen of the program's: the start screen comes only after a key.
-    const ReplayRun started = runReplay("wait 1\nshot start.png\n", settings);
+    const ReplayRun started = runReplay("wait 1
+shot start.png
+", settings);
     const Shot startScreen = readShot(started.file("start.png"));
     EXPECT_GT(x.waitForMismatches(startScreen, 2s), 0) << "no notice; " << x.programLog();
     ASSERT_TRUE(x.xdotool({"key", "--window", "%w", "space"}));
     ASSERT_TRUE(x.waitFor(startScreen, 20s))
         << "the key did not end the notice; " << x.programLog();
   }
-  std::this_thread::sleep_for(4500ms);
+  ASSERT_TRUE(x.waitFor(readShot(reference / "menu.png"), 60s)) << x.programLog();
   ASSERT_TRUE(x.xdotool({"type", "--window", "%w", "1"}));
   ASSERT_TRUE(x.waitFor(readShot(reference / "start.png"), 60s)) << x.programLog();
 

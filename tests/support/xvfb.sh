@@ -72,8 +72,10 @@ xvfb_wait_for() {
       read -r w h <<<"$size"
       scale=$((w / 640 < h / 480 ? w / 640 : h / 480))
       if [ "$scale" -ge 1 ]; then
-        bad="$(convert "$shot" -crop "$((640 * scale))x$((480 * scale))+$(((w - 640 * scale) / 2))+$(((h - 480 * scale) / 2))" \
-          +repage -sample 640x480 ppm:- | compare -metric AE - "$want" null: 2>&1)" || true
+        local square="$((640 * scale))x$((480 * scale))"
+        local corner="+$(((w - 640 * scale) / 2))+$(((h - 480 * scale) / 2))"
+        bad="$(convert "$shot" -crop "$square$corner" +repage -sample 640x480 ppm:- |
+          compare -metric AE - "$want" null: 2>&1)" || true
         [ "$bad" = 0 ] && return 0
       fi
     fi
