@@ -106,9 +106,7 @@ TEST_P(NoAudioDevice, SameTimingAndEverySectionWorks) {
   EXPECT_EQ(x.waitForTitle("Tonalvia — Ton aus", 10s), "Tonalvia — Ton aus");
   if (GetParam().notice) {
     // The notice is no screen of the program's: the start screen comes only after a key.
-    const ReplayRun started = runReplay("wait 1
-shot start.png
-", settings);
+    const ReplayRun started = runReplay("wait 1\nshot start.png\n", settings);
     const Shot startScreen = readShot(started.file("start.png"));
     EXPECT_GT(x.waitForMismatches(startScreen, 2s), 0) << "no notice; " << x.programLog();
     ASSERT_TRUE(x.xdotool({"key", "--window", "%w", "space"}));
