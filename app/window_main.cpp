@@ -7,9 +7,9 @@
 #include <variant>
 
 #include "command_line/command_line.h"
-#include "core/sections.h"
 #include "host/sdl/ear.h"
 #include "host/sdl/window_host.h"
+#include "program/run_program.h"
 
 namespace {
 

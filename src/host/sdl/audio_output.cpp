@@ -96,11 +96,9 @@ void AudioOutput::close() {
 
 void AudioOutput::keepTime() {
   if (device_ != 0 || !synth_ || !tones_) return;
-  // Sample n plays at n / rate seconds of the program's clock. After a device, whose buffers ran
-  // ahead of the clock, this waits until the clock has caught up.
-  __extension__ typedef __int128 Wide;
-  const auto target = static_cast<std::uint64_t>(static_cast<Wide>(timeOf(Clock::now() - start_)) *
-                                                 sampleRate_ / kTimePerSecond);
+  // The samples that have started by now (console/time.h's one rule). After a device, whose
+  // buffers ran ahead of the clock, this waits until the clock has caught up.
+  const std::uint64_t target = samplesBefore(timeOf(Clock::now() - start_), sampleRate_);
   if (target > synth_->position()) synth_->render(nullptr, target - synth_->position());
 }
 
