@@ -1,6 +1,7 @@
 // The window as a user meets it, under a virtual X display: a key held down is one answer, each
 // ear hears exactly its share of a recorded session, a window made far too large by someone else
-// is sized back and keeps working, and without a display the program says so and ends at once.
+// is sized back and keeps working, F12's picture is named in the title for a while, and without
+// a display the program says so and ends at once.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -140,6 +141,26 @@ TEST_F(WindowBehaviour, AHugeWindowIsSizedBackAndKeepsWorking) {
   ASSERT_TRUE(g);
   EXPECT_EQ(g->width, 1600);
   EXPECT_EQ(g->height, 1200);
+}
+
+TEST_F(WindowBehaviour, F12NamesThePictureInTheTitleForAWhile) {
+  const fs::path pictures = dir_ / "Bilder";
+  fs::create_directory(pictures);
+  startAtMainMenu({"SDL_AUDIODRIVER=dummy", "TONALVIA_PICTURES_DIR=" + pictures.string()},
+                  {"--ear", "right"});
+  EXPECT_EQ(x_.title(), "Tonalvia — rechtes Ohr — Ton aus");
+  ASSERT_TRUE(x_.xdotool({"key", "F12"}));
+  std::vector<fs::path> saved;
+  for (int i = 0; i < 100 && saved.empty(); ++i) {
+    std::this_thread::sleep_for(50ms);
+    for (const auto& e : fs::directory_iterator(pictures)) saved.push_back(e.path());
+  }
+  ASSERT_EQ(saved.size(), 1u) << x_.programLog();
+  // The picture's name in place of the rest, then the title as it was.
+  const std::string named = "Tonalvia — " + saved.front().filename().string();
+  EXPECT_EQ(x_.waitForTitle(named, 2s), named);
+  EXPECT_EQ(x_.waitForTitle("Tonalvia — rechtes Ohr — Ton aus", 6s),
+            "Tonalvia — rechtes Ohr — Ton aus");
 }
 
 TEST(NoDisplay, SaysSoAndEndsAtOnce) {
