@@ -288,8 +288,17 @@ int WindowHost::finish(const ProgramEnd& end) {
     window_.frameDueNow();
     presentIfChanged();
     SDL_Event e;
-    while (!keyAfterEnd_ && SDL_WaitEvent(&e)) {
-      handle(e);
+    while (!keyAfterEnd_) {
+      // Awake in time to give the title back after F12, asleep otherwise until an event.
+      int wait = -1;
+      if (picture_)
+        wait = static_cast<int>(std::max<std::int64_t>(
+            1, std::chrono::duration_cast<milliseconds>(pictureUntil_ - Clock::now()).count()));
+      if (SDL_WaitEventTimeout(&e, wait)) handle(e);
+      if (picture_ && Clock::now() >= pictureUntil_) {
+        picture_.reset();
+        updateTitle();
+      }
       presentIfChanged();
     }
   }
