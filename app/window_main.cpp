@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <variant>
 
 #include "command_line/command_line.h"
+#include "host/sdl/ear.h"
 #include "host/sdl/window_host.h"
 #include "program/run_program.h"
 
@@ -14,29 +16,42 @@ namespace {
 using namespace tonalvia;
 
 // The window's options are rows of a table given as `.options`; a value that the table cannot
-// judge is refused with cli::usageError(kUsage, ...).
+// judge (the ear's name) is refused with cli::usageError(kUsage, ...).
+constexpr cli::Option kOptions[] = {
+    {"ear", "left|right|both",
+     "the ear that hears the sound (default both; Ctrl+L, Ctrl+R, Ctrl+B)"},
+};
 constexpr cli::Usage kUsage{
     .program = "tonalvia",
     .summary = "The Tonalvia hearing test in a window, run in the folder that holds Tonalvia.dat.",
+    .options = kOptions,
 };
 
-// Read before anything opens, so that --help and --version need no display and no settings file.
-std::variant<cli::CommandLine, int> readCommandLine(int argc, char** argv) {
-  return cli::parse(kUsage, {argv + 1, argv + argc}, std::cout, std::cerr);
+// Read before anything opens, so that --help and --version need no display and no settings
+// file: the ear to play to, or the status to end with at once.
+std::variant<sdl::Ear, int> readCommandLine(int argc, char** argv) {
+  const auto line = cli::parse(kUsage, {argv + 1, argv + argc}, std::cout, std::cerr);
+  if (const int* status = std::get_if<int>(&line)) return *status;
+  const std::optional<std::string> ear = std::get<cli::CommandLine>(line).value("ear");
+  if (!ear) return sdl::Ear::Both;
+  if (const std::optional<sdl::Ear> named = sdl::earNamed(*ear)) return *named;
+  return cli::usageError(kUsage, "--ear takes left, right or both, not '" + *ear + "'", std::cerr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto line = readCommandLine(argc, argv);
-  if (const int* status = std::get_if<int>(&line)) return *status;
+  const auto ear = readCommandLine(argc, argv);
+  if (const int* status = std::get_if<int>(&ear)) return *status;
   try {
     sdl::WindowHost host;
     std::string error;
-    if (!host.open(error)) {
+    if (!host.open(error, std::get<sdl::Ear>(ear))) {
       std::fprintf(stderr, "tonalvia: %s\n", error.c_str());
       return 1;
     }
+    // Closed while the notice was shown: the program never started.
+    if (!host.showSoundNotice()) return 0;
     return runProgramOn(host);
   } catch (const std::exception& e) {
     // Whatever went wrong inside, the user gets one line and a failing status, not an abort.

@@ -13,7 +13,7 @@ install_with_stand_in() {
   install_into "$prefix"
   cat >"$prefix/bin/tonalvia" <<'EOF'
 #!/bin/sh
-{ pwd; echo "$#"; echo "${TONALVIA_PICTURES_DIR-unset}"; } > "$LAUNCH_REPORT"
+{ pwd; echo "$#"; echo "${TONALVIA_PICTURES_DIR-unset}"; echo "$*"; } > "$LAUNCH_REPORT"
 EOF
   chmod +x "$prefix/bin/tonalvia"
   report="$tmp/report"
@@ -44,10 +44,15 @@ messages=(
 # text, each with the source file that prints it and the manual page that explains it.
 tool_messages=(
   'src/host/sdl/window.cpp|cannot open a window: |tonalvia.1'
+  'src/host/sdl/window.cpp|cannot open a window: no display (|tonalvia.1'
   'src/host/sdl/window.cpp|cannot draw in the window: |tonalvia.1'
   'src/host/sdl/audio_output.cpp|no audio device, running silently|tonalvia.1'
+  'src/host/sdl/audio_output.cpp|the audio device went away, running silently|tonalvia.1'
+  'src/host/sdl/audio_output.cpp|the audio device cannot be opened again, running silently|tonalvia.1'
+  'src/host/sdl/audio_output.cpp|playing on the audio device|tonalvia.1'
   'src/host/sdl/window_host.cpp|screen saved as |tonalvia.1'
   'src/host/sdl/screenshot.cpp|cannot read the local time|tonalvia.1'
+  'app/window_main.cpp|--ear takes left, right or both, not |tonalvia.1'
   'src/media/png_file.cpp|out of memory writing |tonalvia.1'
   'src/media/png_file.cpp|cannot write |tonalvia-replay.1'
   'src/host/replay/replay_host.cpp|cannot write a tone log|tonalvia-replay.1'
@@ -109,6 +114,18 @@ case "$check" in
     [ -w "$folder/Tonalvia.dat" ] || fail "the seeded copy is not writable"
     [ "$(ls -A "$folder" | sort | tr '\n' ' ')" = "Tonalvia.dat Tonalvia.txt " ] ||
       fail "the folder holds $(ls -A "$folder")"
+
+    # The desktop entry's actions choose an ear, which goes on to the program; a wrong one is
+    # refused before it starts.
+    for given in "--ear left" "--ear=right"; do
+      # shellcheck disable=SC2086
+      launch HOME="$home" "$prefix/bin/tonalvia-launch" $given || fail "start with $given failed"
+      [ "$(reported 4)" = "--ear ${given#--ear?}" ] || fail "$given gave the program $(reported 4)"
+    done
+    status=0
+    launch HOME="$home" "$prefix/bin/tonalvia-launch" --ear sideways 2>"$tmp/err" || status=$?
+    [ "$status" = 2 ] || fail "--ear sideways ended with $status"
+    grep -q "left, right or both" "$tmp/err" || fail "--ear sideways: $(cat "$tmp/err")"
 
     # A guide the user removed comes back; settings of their own stay.
     rm "$folder/Tonalvia.txt"

@@ -123,8 +123,13 @@ EOF
     entry="$prefix/share/applications/tonalvia.desktop"
     out="$(desktop-file-validate "$entry" 2>&1)" || fail "desktop-file-validate: $out"
     [ -z "$out" ] || fail "desktop-file-validate: $out"
-    exec_line="$(sed -n 's/^Exec=//p' "$entry")"
-    [ -x "$prefix/bin/${exec_line%% *}" ] || fail "Exec=$exec_line is not an installed program"
+    # The entry's own Exec and its actions' (one ear each).
+    while IFS= read -r exec_line; do
+      [ -x "$prefix/bin/${exec_line%% *}" ] || fail "Exec=$exec_line is not an installed program"
+    done < <(sed -n 's/^Exec=//p' "$entry")
+    for ear in left right; do
+      grep -qx "Exec=tonalvia-launch --ear $ear" "$entry" || fail "no action for the $ear ear"
+    done
     icon="$(sed -n 's/^Icon=//p' "$entry")"
     for size in 48x48/apps/$icon.png scalable/apps/$icon.svg; do
       [ -f "$prefix/share/icons/hicolor/$size" ] || fail "no icon $size for Icon=$icon"

@@ -1,9 +1,10 @@
-// The window program without a sound device: SDL's dummy driver (a device that plays nothing) and
-// a driver that does not exist (no device at all, so the program consumes its tone queue itself).
-// Either way a pass of the hearing test takes the time it takes with sound, within a few per cent
-// (the replay tool's virtual time is the measure), and every section still works: the same keys
-// give the same pictures as in the replay tool, item 9 ends the program with status 0, and the
-// settings file comes out as the replay tool writes it.
+// The window program without a sound device: SDL's dummy driver (a device that plays nothing,
+// chosen on purpose) and a driver that does not exist (no device at all, so the program consumes
+// its tone queue itself, and a notice before the program starts says that nothing will be
+// heard). Either way the title says so, a pass of the hearing test takes the time it takes with
+// sound, within a few per cent (the replay tool's virtual time is the measure), and every section
+// still works: the same keys give the same pictures as in the replay tool, item 9 ends the
+// program with status 0, and the settings file comes out as the replay tool writes it.
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
@@ -74,7 +75,15 @@ double missedToneScreenAfterEnter(const std::string& settings) {
   return -1;
 }
 
-class NoAudioDevice : public ::testing::TestWithParam<const char*> {};
+struct Driver {
+  const char* name;
+  bool notice;  // a notice waits for a key before the program starts
+};
+void PrintTo(const Driver& d, std::ostream* os) {
+  *os << d.name;
+}
+
+class NoAudioDevice : public ::testing::TestWithParam<Driver> {};
 
 TEST_P(NoAudioDevice, SameTimingAndEverySectionWorks) {
   const std::string settings = fastSweep();
@@ -92,9 +101,19 @@ TEST_P(NoAudioDevice, SameTimingAndEverySectionWorks) {
   if (!x.start(dir, 700, 540, skip)) GTEST_SKIP() << skip;
   writeFile(dir / "Tonalvia.dat", settings);
   std::string error;
-  ASSERT_TRUE(x.launch({std::string("SDL_AUDIODRIVER=") + GetParam()}, error)) << error;
-  ASSERT_TRUE(x.waitFor(readShot(reference / "menu.png"), 60s)) << x.programLog();
+  ASSERT_TRUE(x.launch({std::string("SDL_AUDIODRIVER=") + GetParam().name}, error)) << error;
   ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", "%w"}));
+  EXPECT_EQ(x.waitForTitle("Tonalvia — Ton aus", 10s), "Tonalvia — Ton aus");
+  if (GetParam().notice) {
+    // The notice is no screen of the program's: the start screen comes only after a key.
+    const ReplayRun started = runReplay("wait 1\nshot start.png\n", settings);
+    const Shot startScreen = readShot(started.file("start.png"));
+    EXPECT_GT(x.waitForMismatches(startScreen, 2s), 0) << "no notice; " << x.programLog();
+    ASSERT_TRUE(x.xdotool({"key", "--window", "%w", "space"}));
+    ASSERT_TRUE(x.waitFor(startScreen, 20s))
+        << "the key did not end the notice; " << x.programLog();
+  }
+  ASSERT_TRUE(x.waitFor(readShot(reference / "menu.png"), 60s)) << x.programLog();
   ASSERT_TRUE(x.xdotool({"type", "--window", "%w", "1"}));
   ASSERT_TRUE(x.waitFor(readShot(reference / "start.png"), 60s)) << x.programLog();
 
@@ -138,7 +157,9 @@ TEST_P(NoAudioDevice, SameTimingAndEverySectionWorks) {
   EXPECT_EQ(readFile(dir / "Tonalvia.dat"), readFile(reference / "Tonalvia.dat"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, NoAudioDevice, ::testing::Values("dummy", "nonexistent"));
+INSTANTIATE_TEST_SUITE_P(Drivers, NoAudioDevice,
+                         ::testing::Values(Driver{"dummy", false}, Driver{"nonexistent", true}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace
 }  // namespace tonalvia::test

@@ -97,11 +97,13 @@ WindowHarness::~WindowHarness() {
 }
 
 bool WindowHarness::launch(const std::vector<std::string>& env, std::string& error,
-                           const std::vector<std::string>& prefix) {
+                           const std::vector<std::string>& prefix,
+                           const std::vector<std::string>& programArgs) {
   std::vector<std::string> all = {"DISPLAY=" + display_};
   all.insert(all.end(), env.begin(), env.end());
   std::vector<std::string> args = prefix;
   args.push_back(windowProgram().string());
+  args.insert(args.end(), programArgs.begin(), programArgs.end());
   traced_ = !prefix.empty();
   program_.emplace(args, dir_, dir_ / "tonalvia.log", all);
   // Generous: on a busy machine SDL's set-up alone can take seconds.
@@ -111,15 +113,16 @@ bool WindowHarness::launch(const std::vector<std::string>& env, std::string& err
     if (findWindow()) return true;
     std::this_thread::sleep_for(50ms);
   }
-  error = "no window titled Tonalvia; log:\n" + programLog();
+  error = "no window of the class tonalvia; log:\n" + programLog();
   return false;
 }
 
 bool WindowHarness::findWindow() {
   // Only a mapped window: one that is created and destroyed again while the program sets itself
   // up (a renderer's probe) would never give a screenshot, and focusing it fails with BadWindow.
+  // Found by its class: the title changes with the ear, the sound and F12.
   const ProcessResult s = runProcess({"/usr/bin/env", "DISPLAY=" + display_, xdotool_, "search",
-                                      "--onlyvisible", "--name", "^Tonalvia$"},
+                                      "--onlyvisible", "--classname", "^tonalvia$"},
                                      dir_, 10s);
   const std::string id = s.out.substr(0, s.out.find('\n'));
   if (s.exitStatus != 0 || id.empty()) return false;
@@ -201,6 +204,24 @@ bool WindowHarness::xdotool(std::vector<std::string> args) {
     if (a == "%w") a = window_;
   args.insert(args.begin(), {"/usr/bin/env", "DISPLAY=" + display_, xdotool_});
   return runProcess(args, dir_, 20s).exitStatus == 0;
+}
+
+std::string WindowHarness::title() {
+  const ProcessResult r = runProcess(
+      {"/usr/bin/env", "DISPLAY=" + display_, xdotool_, "getwindowname", window_}, dir_, 10s);
+  if (r.exitStatus != 0) return {};
+  return r.out.substr(0, r.out.find('\n'));
+}
+
+std::string WindowHarness::waitForTitle(const std::string& expected,
+                                        std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  std::string seen = title();
+  while (seen != expected && Clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+    seen = title();
+  }
+  return seen;
 }
 
 std::string WindowHarness::programLog() {

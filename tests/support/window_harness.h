@@ -35,10 +35,12 @@ class WindowHarness {
   bool start(const std::filesystem::path& dir, int width, int height, std::string& skip);
   ~WindowHarness();
 
-  // Starts the window program in the harness's folder with `env` added, under the command
-  // `prefix` if one is given (a tracer); waits for its window. Its output goes to tonalvia.log.
+  // Starts the window program in the harness's folder with `env` added and the arguments
+  // `args`, under the command `prefix` if one is given (a tracer); waits for its window. Its
+  // output goes to tonalvia.log.
   bool launch(const std::vector<std::string>& env, std::string& error,
-              const std::vector<std::string>& prefix = {});
+              const std::vector<std::string>& prefix = {},
+              const std::vector<std::string>& args = {});
   // The window program's own process id (the tracer's child, when it runs under one).
   pid_t programPid();
   Child& program() { return *program_; }
@@ -57,6 +59,10 @@ class WindowHarness {
 
   // xdotool with these arguments (the window's id where "%w" stands).
   bool xdotool(std::vector<std::string> args);
+  // The window's title (UTF-8); empty when it cannot be read.
+  std::string title();
+  // Waits until the window's title is `expected`, for at most `timeout`; the last title read.
+  std::string waitForTitle(const std::string& expected, std::chrono::milliseconds timeout);
 
   // Whether the program and the display are still running, why the last screenshot that failed
   // did, and the program's output.

@@ -4,7 +4,7 @@
 #
 #   xvfb_start DIR                   a display of its own; exports DISPLAY, sets xvfb_pid
 #   xvfb_stop                        ends it
-#   xvfb_window TITLE SECONDS        prints the id of the mapped window of that title
+#   xvfb_window CLASS SECONDS        prints the id of the mapped window of that class (Tonalvia)
 #   xvfb_shot WINDOW FILE            a screenshot of the window (PPM)
 #   xvfb_wait_for WINDOW PNG SECONDS waits until the window shows the replay tool's picture PNG
 #
@@ -43,10 +43,11 @@ xvfb_stop() {
 
 # Only a mapped window: one that the program makes and destroys again while it sets itself up
 # (a renderer's probe) can be gone by the time it is focused (BadWindow), and gives no picture.
+# By its class, as the title changes with the ear, the sound and F12 (xdotool ignores case).
 xvfb_window() {
-  local title="$1" deadline=$((SECONDS + $2)) id
+  local class="$1" deadline=$((SECONDS + $2)) id
   while [ "$SECONDS" -le "$deadline" ]; do
-    id="$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1)" || true
+    id="$(xdotool search --onlyvisible --classname "^$class\$" 2>/dev/null | head -1)" || true
     if [ -n "$id" ]; then
       echo "$id"
       return 0

@@ -1,14 +1,21 @@
 #pragma once
-// The window's sound: the audio device, whose callback consumes the tone queue and so is the
-// queue's clock, or, where no device can be opened, a thread that consumes it at real-time pace
-// so that the program keeps the same timing in silence.
+// The window's sound. The audio device's callback consumes the tone queue and so is the queue's
+// clock. Where there is no device (none could be opened, SDL's dummy driver, or the device went
+// away while the program ran) the program's own clock consumes the queue instead, on the
+// program's thread at every host call, so the program keeps the same timing in silence. A device
+// that has had nothing to play for a few seconds is let go (its buffers cost a wake-up every few
+// milliseconds) and opened again when the next tone comes; meanwhile the program's clock keeps
+// the queue's time, as it does without a device.
+//
+// Everything here but the callback runs on the program's thread.
 #include <SDL.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
-#include <thread>
 
 #include "console/tone_queue.h"
+#include "host/sdl/ear.h"
 #include "host/sdl/host_clock.h"
 #include "media/synthesizer.h"
 
@@ -21,25 +28,62 @@ class AudioOutput {
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
-  // Opens the audio device where one is available (SDL's dummy driver counts as none); says on
-  // standard error when the program runs silently.
+  // Opens the default device in stereo at the rate it runs at, where one is available (SDL's
+  // dummy driver counts as none); says on standard error when the program runs silently.
   void open();
-  // Starts consuming `tones`; `start` is the host clock's zero, the silent clock's reference.
+  // SDL_AUDIODRIVER names the dummy or the disk driver: whoever started the program chose a
+  // silent run on purpose (every window test does), and needs no telling.
+  bool silenceChosen() const { return silenceChosen_; }
+  // Sound can be heard: a device plays, or one is resting and opens with the next tone.
+  bool soundOn() const { return device_ != 0 || resting_; }
+
+  // Starts consuming `tones`; `start` is the host clock's zero, the program's own clock.
   void start(ToneQueue& tones, Clock::time_point start);
   // Stops the sound; nothing consumes the queue afterwards.
   void close();
 
+  // Without a device: consumes the queue up to now. Cheap; call it at every host call.
+  void keepTime();
+  // A tone is about to be queued: a resting device is opened again. True when soundOn() changed
+  // (no device could be opened).
+  bool toneComing();
+  // The program only waits: a device with nothing to play for a while is let go.
+  void idle();
+  // SDL's device events. True when soundOn() changed.
+  bool deviceRemoved(const SDL_AudioDeviceEvent& e);
+  bool deviceAdded(const SDL_AudioDeviceEvent& e);
+
+  void setEar(Ear ear) { ear_.store(ear, std::memory_order_relaxed); }
+  Ear ear() const { return ear_.load(std::memory_order_relaxed); }
+
+  // For tests: the open device (0: none), to pretend it went away; and the disk driver resting
+  // as a sound server's device does.
+  SDL_AudioDeviceID device() const { return device_; }
+  void letRecordingRest() { diskDriver_ = false; }
+
  private:
+  bool openDevice();
+  void closeDevice();
   static void callback(void* self, Uint8* stream, int len);
 
+  bool audioInitialised_ = false;
+  bool silenceChosen_ = false;
+  // SDL's dummy driver plays nothing: no device is ever opened on it.
+  bool dummyDriver_ = false;
+  // SDL's disk driver records a session into one file, which opening it again would start
+  // afresh: it never rests.
+  bool diskDriver_ = false;
   SDL_AudioDeviceID device_ = 0;
+  bool resting_ = false;
   int sampleRate_ = 48000;
+  bool rateFixed_ = false;  // the synthesiser runs at sampleRate_: later devices must too
   std::unique_ptr<Synthesizer> synth_;
+  ToneQueue* tones_ = nullptr;
   Clock::time_point start_{};
-
-  // Without an audio device a thread consumes the tone queue in real time.
-  std::thread silentConsumer_;
-  std::atomic<bool> stopSilentConsumer_{false};
+  Clock::time_point lastTone_{};
+  std::atomic<Ear> ear_{Ear::Both};
+  // The callback's mono samples before they are spread over the ears (no allocation there).
+  std::array<float, 1024> mono_{};
 };
 
 }  // namespace tonalvia::sdl

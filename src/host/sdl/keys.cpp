@@ -61,10 +61,45 @@ std::optional<Key> keyFromSdl(SDL_Keycode sym, Uint16 mod) {
   return std::nullopt;
 }
 
-void pressTypedText(Keyboard& keyboard, const char* utf8) {
+void pressTypedText(Keyboard& keyboard, const char* utf8, bool repeat) {
   for (char c : cp437FromUtf8(utf8)) {
     auto b = static_cast<std::uint8_t>(c);
-    if (b >= 32 && b != 127) keyboard.press(Key{b, 0});
+    if (b >= 32 && b != 127) keyboard.press(Key{b, 0, repeat});
+  }
+}
+
+std::optional<Ear> earKey(SDL_Keycode sym, Uint16 mod) {
+  // AltGr (Ctrl+Alt on some systems) types characters; only a plain Ctrl chooses the ear.
+  if (!(mod & KMOD_CTRL) || (mod & (KMOD_ALT | KMOD_GUI))) return std::nullopt;
+  switch (sym) {
+    case SDLK_l:
+      return Ear::Left;
+    case SDLK_r:
+      return Ear::Right;
+    case SDLK_b:
+      return Ear::Both;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool isModifier(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "console/keyboard.h"
+#include "host/sdl/ear.h"
 
 namespace tonalvia::sdl {
 
@@ -13,7 +14,16 @@ namespace tonalvia::sdl {
 std::optional<Key> keyFromSdl(SDL_Keycode sym, Uint16 mod);
 
 // Presses the characters of a text input event (UTF-8) that the PC keyboard can type: code
-// page 437's printable characters; control characters come as key presses.
-void pressTypedText(Keyboard& keyboard, const char* utf8);
+// page 437's printable characters; control characters come as key presses. `repeat`: the text
+// comes from the system's auto-repeat of a held key.
+void pressTypedText(Keyboard& keyboard, const char* utf8, bool repeat);
+
+// The window's own keys for the ear: Ctrl+L, Ctrl+R, Ctrl+B. The program never reads a Ctrl
+// combination, so they never reach it.
+std::optional<Ear> earKey(SDL_Keycode sym, Uint16 mod);
+
+// Shift, Ctrl, Alt and the like: held while other keys are pressed, they never auto-repeat, so
+// letting one go ends no repeat.
+bool isModifier(SDL_Keycode sym);
 
 }  // namespace tonalvia::sdl

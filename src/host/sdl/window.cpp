@@ -1,18 +1,74 @@
 #include "host/sdl/window.h"
 
+#include <langinfo.h>
+
 #include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/sdl/icon.h"
 
 namespace tonalvia::sdl {
 namespace {
 
 constexpr int kMinScale = 1;
 
+bool isDriver(const char* driver, const char* name) {
+  return driver != nullptr && SDL_strcasecmp(driver, name) == 0;
+}
+
+// SDL hands the window's title to X in the C library's character set, and a program that never
+// set its locale has plain ASCII there: the title's dash would not arrive. The user's locale, or
+// a UTF-8 one where theirs is not. Numbers keep the C form, as the settings file needs them.
+void useUtf8Characters() {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_ALL, "C.UTF-8");
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+// What the user can set to find a display, for the message when there is none.
+std::string displayVariables() {
+  std::string text;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (!text.empty()) text += ", ";
+    text += value != nullptr && *value != 0 ? std::string(name) + "=" + value
+                                            : std::string(name) + " not set";
+  }
+  return text;
+}
+
+// The bounding box of all displays: a window may span them, never more.
+SDL_Rect allDisplays() {
+  SDL_Rect all{0, 0, 0, 0};
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect b;
+    if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+    if (all.w == 0) {
+      all = b;
+    } else {
+      SDL_UnionRect(&all, &b, &all);
+    }
+  }
+  return all;
+}
+
 }  // namespace
 
 bool Window::open(std::string& error) {
+  useUtf8Characters();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if ((isDriver(driver, "offscreen") || isDriver(driver, "dummy") || isDriver(driver, "evdev")) &&
+      !(asked != nullptr && *asked != 0)) {
+    error = "cannot open a window: no display (" + displayVariables() + ")";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   // The largest whole factor that fits the display keeps every pixel square and crisp.
@@ -27,6 +83,7 @@ bool Window::open(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, kScreenHeight / 2);
+  setWindowIcon(window_);
   // No vsync: presenting must never hold up the program's thread, which also feeds the sound.
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -38,6 +95,17 @@ bool Window::open(std::string& error) {
     return false;
   }
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  // As large as all displays together, and no larger than the renderer's largest texture (its
+  // drawing surface is one).
+  const SDL_Rect displays = allDisplays();
+  maxWidth_ = std::max(displays.w, kScreenWidth);
+  maxHeight_ = std::max(displays.h, kScreenHeight);
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+    if (info.max_texture_width > 0) maxWidth_ = std::min(maxWidth_, info.max_texture_width);
+    if (info.max_texture_height > 0) maxHeight_ = std::min(maxHeight_, info.max_texture_height);
+  }
+  SDL_SetWindowMaximumSize(window_, maxWidth_, maxHeight_);
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0 &&
       mode.refresh_rate > 0)
@@ -53,6 +121,28 @@ void Window::close() {
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+}
+
+void Window::setTitle(const std::string& title) {
+  if (window_ && title != SDL_GetWindowTitle(window_)) SDL_SetWindowTitle(window_, title.c_str());
+}
+
+std::string Window::title() const {
+  return window_ ? SDL_GetWindowTitle(window_) : "";
+}
+
+bool Window::oversized() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return w > maxWidth_ || h > maxHeight_;
+}
+
+void Window::sizeChanged() {
+  needsRender_ = true;
+  if (!oversized()) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  SDL_SetWindowSize(window_, std::min(w, maxWidth_), std::min(h, maxHeight_));
 }
 
 Clock::time_point Window::wakeFor(const Screen& screen, Clock::time_point until) const {
@@ -89,7 +179,7 @@ void Window::presentIfChanged(const Screen& screen) {
     lastPresent_ = t;
     needsRender_ = true;
   }
-  if (needsRender_) {
+  if (needsRender_ && !oversized()) {
     render();
     needsRender_ = false;
   }

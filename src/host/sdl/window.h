@@ -19,8 +19,13 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   // Opens the window at the largest whole scale that fits the display; false with `error` set.
+  // Only a real display will do: SDL's offscreen and dummy drivers, which it falls back to when
+  // there is none, show nothing to anyone, so they are used only when SDL_VIDEODRIVER asks.
   bool open(std::string& error);
   void close();
+
+  void setTitle(const std::string& title);
+  std::string title() const;
 
   // Shows `screen` when it changed and its frame is due, and repaints the window when the
   // system asked for it.
@@ -32,11 +37,16 @@ class Window {
 
   // The system exposed or resized the window, or lost what the renderer held.
   void repaintNeeded() { needsRender_ = true; }
+  // The window's size changed. Without a window manager nothing holds it to its maximum, and a
+  // window larger than the renderer can serve (32767 x 32767) kills the display connection: it
+  // is brought back to the largest size it may have, and nothing is drawn until it is there.
+  void sizeChanged();
   void texturesLost() { presentedVersion_ = ~std::uint64_t{0}; }
   void toggleFullscreen();
 
  private:
   void render();
+  bool oversized() const;
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -45,6 +55,7 @@ class Window {
   Clock::time_point lastPresent_{};
   std::uint64_t presentedVersion_ = ~std::uint64_t{0};
   bool needsRender_ = true;
+  int maxWidth_ = 0, maxHeight_ = 0;
 };
 
 }  // namespace tonalvia::sdl

@@ -6,15 +6,18 @@
 
 #include "host/sdl/keys.h"
 #include "host/sdl/screenshot.h"
+#include "host/sdl/sound_notice.h"
 
 namespace tonalvia::sdl {
 namespace {
 
 using std::chrono::milliseconds;
 
-// Longest single sleep while the program only polls or waits, so that host events (a resize, an
-// expose) never wait long.
-constexpr milliseconds kMaxSleep{10};
+// Longest single sleep while the program only polls or waits. Events wake the sleep at once (the
+// display's and the audio devices' alike), so this only bounds what a missed wake-up could cost.
+constexpr milliseconds kMaxSleep{250};
+// How long the title names the picture F12 took.
+constexpr std::chrono::seconds kPictureInTitle{3};
 // How long one wait for a free slot of the tone queue may block before the window is serviced.
 constexpr milliseconds kToneSlotWait{4};
 // While the program is busy (sound and polls alternating), look at the event queue at most this
@@ -29,10 +32,50 @@ WindowHost::~WindowHost() {
   SDL_Quit();
 }
 
-bool WindowHost::open(std::string& error) {
+bool WindowHost::open(std::string& error, Ear ear) {
   windowOpen_ = window_.open(error);
   if (!windowOpen_) return false;
+  audio_.setEar(ear);
   audio_.open();
+  updateTitle();
+  return true;
+}
+
+bool WindowHost::showSoundNotice() {
+  if (audio_.soundOn() || audio_.silenceChosen()) return true;
+  const Screen notice = soundNoticeScreen();
+  window_.frameDueNow();
+  window_.presentIfChanged(notice);
+  SDL_Event e;
+  bool dismissed = false;
+  while (!dismissed && SDL_WaitEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        return false;
+      case SDL_KEYDOWN:
+        // Shift or Ctrl alone is no answer; F11 is the window's.
+        if (isModifier(e.key.keysym.sym) || e.key.keysym.sym == SDLK_F11) break;
+        dismissed = true;
+        keyHeldFromNotice_ = true;
+        break;
+      case SDL_AUDIODEVICEADDED:
+        dismissed = audio_.deviceAdded(e.adevice);
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) window_.sizeChanged();
+        window_.repaintNeeded();
+        break;
+      default:
+        break;
+    }
+    window_.presentIfChanged(notice);
+  }
+  // The key that ended the notice, and its text, are not the program's.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+  // The program's first screen must be shown even if its version happens to be the notice's.
+  window_.texturesLost();
+  updateTitle();
   return true;
 }
 
@@ -40,6 +83,7 @@ void WindowHost::attach(const Attachment& pc) {
   pc_ = &pc;
   start_ = Clock::now();
   audio_.start(pc.tones, start_);
+  if (keyHeldFromNotice_) pc.keyboard.discard();
   // Events that came meanwhile (keys, a closed window) wait for the program's first host call:
   // attaching never throws.
   lastPump_ = start_;
@@ -51,8 +95,10 @@ Time WindowHost::now() {
 }
 
 bool WindowHost::sleepUntil(Clock::time_point until, milliseconds limit) {
-  // A change of the screen that is waiting for its frame wakes us in time to show it.
+  // A change of the screen that is waiting for its frame wakes us in time to show it, and the
+  // title gives the picture's name back in time.
   if (pc_) until = window_.wakeFor(pc_->screen, until);
+  if (picture_) until = std::min(until, pictureUntil_);
   auto left = until - Clock::now();
   if (left <= Clock::duration::zero()) return true;
   if (left < milliseconds(1)) {
@@ -68,8 +114,19 @@ void WindowHost::waitUntil(Time t) {
   for (;;) {
     pumpEvents();
     if (now() >= t) return;
+    audio_.idle();
     sleepUntil(start_ + durationOf(t), kMaxSleep);
   }
+}
+
+void WindowHost::soundCalled(const SoundCall& call) {
+  ++soundCalls_;
+  // The program's own clock brings the queue up to now before the tone joins it, so that the
+  // tone starts where a device would start it.
+  audio_.keepTime();
+  if ((call.kind == SoundCall::Kind::Sound || call.kind == SoundCall::Kind::Beep) &&
+      audio_.toneComing())
+    updateTitle();
 }
 
 void WindowHost::noKeyWaiting() {
@@ -84,6 +141,7 @@ void WindowHost::noKeyWaiting() {
   }
   // The program does nothing but wait for a key: sleep until one arrives, or until the next
   // clock tick, where a timer event or a counted pause may be due.
+  audio_.idle();
   Time nextTick = (now() / kTimePerTick + 1) * kTimePerTick;
   // SDL has just looked at the display connection itself; with nothing arrived, a second look
   // would only cost the idle loop its system calls.
@@ -96,10 +154,16 @@ void WindowHost::noKeyWaiting() {
 void WindowHost::waitForToneSlot() {
   pumpEvents();
   pc_->tones.waitForSlotFor(kToneSlotWait);
+  audio_.keepTime();
 }
 
 void WindowHost::pumpEvents() {
   lastPump_ = Clock::now();
+  audio_.keepTime();
+  if (picture_ && lastPump_ >= pictureUntil_) {
+    picture_.reset();
+    updateTitle();
+  }
   // One look at the display connection, then drain what it brought: SDL_PollEvent would read the
   // connection again for every event.
   SDL_PumpEvents();
@@ -123,30 +187,56 @@ void WindowHost::handle(const SDL_Event& e) {
     case SDL_KEYDOWN: {
       SDL_Keycode sym = e.key.keysym.sym;
       Uint16 mod = e.key.keysym.mod;
+      // The system's own auto-repeat (X: after 660 ms, 25 a second) marks the key's repeats,
+      // and the text that comes with them.
+      const bool repeat = e.key.repeat != 0;
+      lastKeyRepeated_ = repeat;
       // The window's own keys never reach the program.
       if (sym == SDLK_F11 || ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT))) {
-        if (!e.key.repeat) window_.toggleFullscreen();
+        if (!repeat) window_.toggleFullscreen();
         return;
       }
       if (sym == SDLK_F12) {
-        if (!e.key.repeat) takeScreenshot();
+        if (!repeat) takeScreenshot();
+        return;
+      }
+      if (const std::optional<Ear> ear = earKey(sym, mod)) {
+        if (!repeat) {
+          audio_.setEar(*ear);
+          updateTitle();
+        }
         return;
       }
       if (ended_) {
         keyAfterEnd_ = true;
         return;
       }
-      if (auto key = keyFromSdl(sym, mod)) pc_->keyboard.press(*key);
+      if (auto key = keyFromSdl(sym, mod)) {
+        key->repeat = repeat;
+        pc_->keyboard.press(*key);
+      }
       return;
     }
+    case SDL_KEYUP:
+      // A key let go ends its repeats; a modifier never repeats, so it ends none.
+      if (!ended_ && !isModifier(e.key.keysym.sym)) pc_->keyboard.release();
+      return;
     case SDL_TEXTINPUT:
       if (ended_) {
         keyAfterEnd_ = true;
         return;
       }
-      pressTypedText(pc_->keyboard, e.text.text);
+      pressTypedText(pc_->keyboard, e.text.text, lastKeyRepeated_);
+      lastKeyRepeated_ = false;
+      return;
+    case SDL_AUDIODEVICEADDED:
+      if (audio_.deviceAdded(e.adevice)) updateTitle();
+      return;
+    case SDL_AUDIODEVICEREMOVED:
+      if (audio_.deviceRemoved(e.adevice)) updateTitle();
       return;
     case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) window_.sizeChanged();
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED)
@@ -172,11 +262,21 @@ void WindowHost::takeScreenshot() {
   if (!pc_) return;
   std::filesystem::path file;
   std::string error;
-  // The window has no place for a message; whoever started it from a terminal sees this one.
-  if (saveScreenshot(pc_->screen, file, error))
+  // The title says where the picture went, for a while; the whole path and any failure go to
+  // standard error too.
+  if (saveScreenshot(pc_->screen, file, error)) {
     std::fprintf(stderr, "tonalvia: screen saved as %s\n", file.c_str());
-  else
+    picture_ = file.filename().string();
+  } else {
     std::fprintf(stderr, "tonalvia: %s\n", error.c_str());
+    picture_ = "Bild nicht gespeichert";
+  }
+  pictureUntil_ = Clock::now() + kPictureInTitle;
+  updateTitle();
+}
+
+void WindowHost::updateTitle() {
+  window_.setTitle(windowTitle(TitleState{audio_.ear(), audio_.soundOn(), picture_}));
 }
 
 int WindowHost::finish(const ProgramEnd& end) {
@@ -188,8 +288,17 @@ int WindowHost::finish(const ProgramEnd& end) {
     window_.frameDueNow();
     presentIfChanged();
     SDL_Event e;
-    while (!keyAfterEnd_ && SDL_WaitEvent(&e)) {
-      handle(e);
+    while (!keyAfterEnd_) {
+      // Awake in time to give the title back after F12, asleep otherwise until an event.
+      int wait = -1;
+      if (picture_)
+        wait = static_cast<int>(std::max<std::int64_t>(
+            1, std::chrono::duration_cast<milliseconds>(pictureUntil_ - Clock::now()).count()));
+      if (SDL_WaitEventTimeout(&e, wait)) handle(e);
+      if (picture_ && Clock::now() >= pictureUntil_) {
+        picture_.reset();
+        updateTitle();
+      }
       presentIfChanged();
     }
   }

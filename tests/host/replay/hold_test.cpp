@@ -6,23 +6,12 @@
 #include <variant>
 #include <vector>
 
-#include "console/console.h"
-#include "host/replay/replay_host.h"
+#include "host/replay/replay_rig.h"
 
 namespace tonalvia::replay {
 namespace {
 
 constexpr Time kSecond = kTimePerSecond;
-
-// The replay host, with the keyboard it is given in view.
-struct ProbedHost : ReplayHost {
-  using ReplayHost::ReplayHost;
-  void attach(const Attachment& pc) override {
-    keyboard = &pc.keyboard;
-    ReplayHost::attach(pc);
-  }
-  Keyboard* keyboard = nullptr;
-};
 
 // The keys that reach the keyboard by each time, as the program polls for them.
 struct Arrival {
@@ -31,9 +20,7 @@ struct Arrival {
 };
 
 TEST(Hold, PressesThenRepeatsAtTheTypematicRate) {
-  Script script = std::get<Script>(parseScript("wait 1\nhold a 1\nkey b\nwait 3\n"));
-  ProbedHost host(std::move(script));
-  Console pc(host);
+  Rig r("wait 1\nhold a 1\nkey b\nwait 3\n");
   // From 1 s: a and b at once, repeats at 1.5 s + n / 10.9 s while before 2 s: n = 0 ... 5.
   const std::vector<Arrival> arrivals = {
       {kSecond - 1, 0},
@@ -45,32 +32,30 @@ TEST(Hold, PressesThenRepeatsAtTheTypematicRate) {
       {kSecond * 4 - 1, 8},
   };
   for (const Arrival& a : arrivals) {
-    host.waitUntil(a.at);
-    EXPECT_EQ(host.keyboard->size(), a.keys) << a.at;
+    r.host.waitUntil(a.at);
+    EXPECT_EQ(r.keyboard().size(), a.keys) << a.at;
   }
   std::vector<Key> keys;
-  while (auto k = host.keyboard->take()) keys.push_back(*k);
+  while (auto k = r.keyboard().take()) keys.push_back(*k);
   ASSERT_EQ(keys.size(), 8u);
   EXPECT_EQ(keys[0], (Key{'a', 0, false}));
   EXPECT_EQ(keys[1], (Key{'b', 0, false}));
   for (std::size_t i = 2; i < keys.size(); ++i) EXPECT_EQ(keys[i], (Key{'a', 0, true})) << i;
   // The script's time did not move with the hold: it ends at 1 + 3 s.
-  EXPECT_THROW(host.waitUntil(kSecond * 5), ProgramEnd);
-  EXPECT_EQ(host.now(), kSecond * 4);
+  EXPECT_THROW(r.host.waitUntil(kSecond * 5), ProgramEnd);
+  EXPECT_EQ(r.host.now(), kSecond * 4);
 }
 
 // The release ends what a discard left of the hold: a later repeat is a key again.
 TEST(Hold, ReleaseLetsTheNextHoldsRepeatsThrough) {
-  Script script = std::get<Script>(parseScript("hold a 1\nwait 2\nhold b 1\nwait 2\n"));
-  ProbedHost host(std::move(script));
-  Console pc(host);
-  host.waitUntil(kSecond / 4);
-  pc.discardKeys();  // a is still down: its repeats are dropped
-  host.waitUntil(kSecond * 2 - 1);
-  EXPECT_EQ(host.keyboard->size(), 0u);
-  host.waitUntil(kSecond * 3);
+  Rig r("hold a 1\nwait 2\nhold b 1\nwait 2\n");
+  r.host.waitUntil(kSecond / 4);
+  r.pc.discardKeys();  // a is still down: its repeats are dropped
+  r.host.waitUntil(kSecond * 2 - 1);
+  EXPECT_EQ(r.keyboard().size(), 0u);
+  r.host.waitUntil(kSecond * 3);
   // b's press and its six repeats.
-  EXPECT_EQ(host.keyboard->size(), 7u);
+  EXPECT_EQ(r.keyboard().size(), 7u);
 }
 
 }  // namespace
