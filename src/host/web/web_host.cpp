@@ -1,0 +1,196 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/web/browser_keys.h"
+
+// The page's side of the host, in web/library_tonalvia.js.
+extern "C" {
+int tonalvia_js_attach(const std::uint8_t* pixels, const std::uint8_t* palette,
+                       const std::uint64_t* version);
+void tonalvia_js_sleep(double ms, int wakeOnSound);
+void tonalvia_js_report(double* out);
+void tonalvia_js_feed(const float* samples, std::uint32_t frames, double workletFrame,
+                      std::uint32_t generation, int open);
+void tonalvia_js_screen_changed();
+void tonalvia_js_started();
+void tonalvia_js_ended(int status, int stoppedByHost);
+}
+
+namespace tonalvia::web {
+namespace {
+
+__extension__ typedef __int128 Wide;
+
+WebHost* theHost = nullptr;
+
+// While the program is busy (a sweep queues tones between its polls), return to the browser at
+// least this often, so that the page's key events and frames are never held up for long.
+constexpr double kBusySliceMs = 8;
+// How long one wait for a free slot of the tone queue may last while no sound is heard: the
+// page's clock then consumes the queue, and a slot frees within a tone unit or two.
+constexpr double kToneSlotWaitMs = 4;
+// Longest single wait: the page's clock and its timers stay in step even when nothing wakes us.
+constexpr double kMaxSleepMs = 250;
+// The longest block handed to the worklet at once.
+constexpr std::uint64_t kMaxBlock = 4096;
+
+constexpr int kCtrl = 1, kAlt = 2, kMeta = 4, kAltGraph = 8;
+
+}  // namespace
+
+WebHost::WebHost() {
+  theHost = this;
+}
+
+WebHost::~WebHost() {
+  if (theHost == this) theHost = nullptr;
+}
+
+WebHost* WebHost::instance() {
+  return theHost;
+}
+
+void WebHost::attach(Console& pc) {
+  pc_ = &pc;
+  const Screen& screen = pc.screen();
+  sampleRate_ = tonalvia_js_attach(screen.pixels.data(), screen.palette.data(), &screen.version);
+  synth_ = std::make_unique<Synthesizer>(pc.toneQueue(), sampleRate_);
+  clock_ = std::make_unique<SoundClock>(sampleRate_);
+  block_.resize(kMaxBlock);
+  startMs_ = emscripten_get_now();
+  lastYieldMs_ = startMs_;
+}
+
+Time WebHost::now() {
+  const double ms = emscripten_get_now() - startMs_;
+  // Milliseconds of a double are exact to well below a microsecond for years of running.
+  return static_cast<Time>(std::floor(ms * (static_cast<double>(kTimePerSecond) / 1000.0)));
+}
+
+std::uint64_t WebHost::pageFrames() {
+  const Time t = now();
+  return static_cast<std::uint64_t>(static_cast<Wide>(t) * sampleRate_ / kTimePerSecond);
+}
+
+void WebHost::feedSound() {
+  double r[3];
+  tonalvia_js_report(r);
+  WorkletReport report;
+  report.running = r[0] != 0;
+  report.generation = static_cast<std::uint32_t>(r[1]);
+  report.frames = static_cast<std::uint64_t>(r[2]);
+  const std::uint64_t played = clock_->update(pageFrames(), report, synth_->position());
+  // What the clock has passed without being rendered was never heard: it only moves the queue on.
+  if (synth_->position() < played) synth_->render(nullptr, played - synth_->position());
+  if (!clock_->audible()) return;
+  const std::uint64_t target = clock_->renderTarget();
+  while (synth_->position() < target) {
+    const std::uint64_t from = synth_->position();
+    const std::size_t n = static_cast<std::size_t>(std::min(target - from, kMaxBlock));
+    synth_->render(block_.data(), n);
+    const bool silent = std::all_of(block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(n),
+                                    [](float s) { return s == 0.0f; });
+    // A silent block with nothing queued after it stays silent until the program queues a tone,
+    // and the program runs only when we do: the worklet may play silence on past its end.
+    soundOpen_ = silent && pc_->toneQueue().size() == 0;
+    tonalvia_js_feed(silent ? nullptr : block_.data(), static_cast<std::uint32_t>(n),
+                     static_cast<double>(clock_->workletFrame(from)), clock_->generation(),
+                     soundOpen_ ? 1 : 0);
+  }
+}
+
+void WebHost::service() {
+  feedSound();
+  if (pc_->screen().version != presentedVersion_) {
+    presentedVersion_ = pc_->screen().version;
+    tonalvia_js_screen_changed();
+  }
+}
+
+void WebHost::sleep(double ms, bool wakeOnSound) {
+  tonalvia_js_sleep(std::clamp(ms, 0.0, kMaxSleepMs), wakeOnSound ? 1 : 0);
+  lastYieldMs_ = emscripten_get_now();
+}
+
+void WebHost::waitUntil(Time t) {
+  for (;;) {
+    service();
+    const Time left = t - now();
+    if (left <= 0) return;
+    sleep(static_cast<double>(left) * 1000.0 / static_cast<double>(kTimePerSecond),
+          clock_->audible() && !soundOpen_);
+  }
+}
+
+void WebHost::noKeyWaiting() {
+  if (!polled_) {
+    // Start-up only pauses; the first poll of the keyboard is the main menu's.
+    polled_ = true;
+    tonalvia_js_started();
+  }
+  const std::uint64_t version = pc_->screen().version;
+  const bool onlyPolling = version == pollVersion_ && soundCalls_ == pollSoundCalls_;
+  pollVersion_ = version;
+  pollSoundCalls_ = soundCalls_;
+  service();
+  if (!onlyPolling) {
+    // Busy: the program is doing something between its polls. Let the page in now and then.
+    if (emscripten_get_now() - lastYieldMs_ >= kBusySliceMs) sleep(0, false);
+    return;
+  }
+  // The program does nothing but wait for a key: sleep until one arrives, or until the next
+  // clock tick, where a timer event or a counted pause may be due.
+  const Time t = now();
+  const Time nextTick = (t / kTimePerTick + 1) * kTimePerTick;
+  sleep(static_cast<double>(nextTick - t) * 1000.0 / static_cast<double>(kTimePerSecond),
+        clock_->audible() && !soundOpen_);
+}
+
+void WebHost::waitForToneSlot() {
+  service();
+  if (!pc_->toneQueue().full()) return;
+  // While the worklet plays, its next report frees slots; otherwise the page's clock does.
+  if (clock_->audible())
+    sleep(kMaxSleepMs, true);
+  else
+    sleep(kToneSlotWaitMs, false);
+}
+
+int WebHost::finish(const ProgramEnd& end) {
+  if (pc_) {
+    pc_->toneQueue().silence();
+    service();
+  }
+  tonalvia_js_ended(end.status, end.stoppedByHost ? 1 : 0);
+  return end.stoppedByHost ? 0 : end.status;
+}
+
+int WebHost::keyDown(const char* code, const char* key, int modifiers, bool repeat) {
+  (void)repeat;
+  BrowserKey e;
+  e.code = code;
+  e.key = key;
+  e.ctrl = modifiers & kCtrl;
+  e.alt = modifiers & kAlt;
+  e.meta = modifiers & kMeta;
+  e.altGraph = modifiers & kAltGraph;
+  const KeyDecision d = decideKey(e);
+  if (d.action == KeyAction::Press && pc_) pc_->keyboard().press(d.key);
+  return static_cast<int>(d.action);
+}
+
+}  // namespace tonalvia::web
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int tonalvia_key_down(const char* code, const char* key, int modifiers,
+                                           int repeat) {
+  tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance();
+  return host ? host->keyDown(code, key, modifiers, repeat != 0) : 0;
+}
+
+}  // extern "C"

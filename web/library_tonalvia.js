@@ -1,0 +1,40 @@
+// The host's calls into the page (src/host/web/web_host.cpp declares them). Each instance of the
+// program gets its page side as Module.tonalvia (web/tonalvia.js), so a restarted program never
+// talks to the glue of the one before.
+mergeInto(LibraryManager.library, {
+  tonalvia_js_attach: function (pixels, palette, version) {
+    return Module.tonalvia.attach(pixels, palette, version);
+  },
+
+  tonalvia_js_sleep__deps: ['$Asyncify'],
+  tonalvia_js_sleep: function (ms, wakeOnSound) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.tonalvia.sleep(ms, wakeOnSound !== 0, wakeUp);
+    });
+  },
+
+  tonalvia_js_report: function (out) {
+    var r = Module.tonalvia.report();
+    HEAPF64[out >> 3] = r.running ? 1 : 0;
+    HEAPF64[(out >> 3) + 1] = r.generation;
+    HEAPF64[(out >> 3) + 2] = r.frames;
+  },
+
+  tonalvia_js_feed: function (samples, frames, workletFrame, generation, open) {
+    // A copy: the block travels to the audio thread, the synthesiser's buffer is used again.
+    var data = samples ? HEAPF32.slice(samples >> 2, (samples >> 2) + frames) : null;
+    Module.tonalvia.feed(data, frames, workletFrame, generation, open !== 0);
+  },
+
+  tonalvia_js_screen_changed: function () {
+    Module.tonalvia.screenChanged();
+  },
+
+  tonalvia_js_started: function () {
+    Module.tonalvia.started();
+  },
+
+  tonalvia_js_ended: function (status, stoppedByHost) {
+    Module.tonalvia.ended(status, stoppedByHost !== 0);
+  },
+});

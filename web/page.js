@@ -1,0 +1,558 @@
+// The page's glue around the program (tonalvia-program.js, the C++ program compiled to
+// WebAssembly): the canvas, the sound, the keys, the settings file in the browser's storage and
+// the controls beside the screen. Everything the program shows or sounds comes from the program;
+// this file only carries it to the browser.
+'use strict';
+
+(function () {
+  const SCREEN_W = 640;
+  const SCREEN_H = 480;
+  const KEEP_SECONDS = 600; // the recording keeps the last 10 minutes
+  const MAX_FILE_BYTES = 1 << 20; // no settings file comes near: anything larger is refused unread
+  const STORAGE_KEY = 'tonalvia:Tonalvia.dat';
+  const SETTINGS_NAME = 'Tonalvia.dat';
+  // A worklet that has not reported for this long is not playing: the page's clock takes over.
+  const REPORT_TIMEOUT_MS = 300;
+  // After a key or click, sound that has not started by then is off.
+  const SOUND_START_MS = 1500;
+
+  const $ = (id) => document.getElementById(id);
+
+  const api = {
+    ready: false, // the program runs
+    ended: false, // the program has ended (item 9 or a refusal)
+    status: null, // its exit status once ended
+    sound: 'waiting', // 'waiting' for a key or click, 'on', or 'off'
+    gaps: 0, // frames the worklet had to play without a block (0 in a clean run)
+    framesDrawn: 0,
+    recording: () => recording(),
+    screenshot: () => screenshot(),
+  };
+  window.tonalvia = api;
+
+  // ---- Notes beside the screen --------------------------------------------------------------
+  function note(id, text) {
+    const el = $(id);
+    el.textContent = text || '';
+    el.hidden = !text;
+  }
+
+  // ---- Storage -------------------------------------------------------------------------------
+  // The file's bytes (code page 437) are kept as a string of one character per byte.
+  function bytesToString(bytes) {
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 8192) {
+      s += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+    }
+    return s;
+  }
+  function stringToBytes(s) {
+    const b = new Uint8Array(s.length);
+    for (let i = 0; i < s.length; i++) b[i] = s.charCodeAt(i) & 0xff;
+    return b;
+  }
+
+  const storage = {
+    problem: null,
+    read() {
+      try {
+        const s = window.localStorage.getItem(STORAGE_KEY);
+        return s === null ? null : stringToBytes(s);
+      } catch (e) {
+        this.fail(e);
+        return null;
+      }
+    },
+    write(bytes) {
+      try {
+        window.localStorage.setItem(STORAGE_KEY, bytesToString(bytes));
+        this.problem = null;
+        note('storage-note', '');
+        return true;
+      } catch (e) {
+        this.fail(e);
+        return false;
+      }
+    },
+    remove() {
+      try {
+        window.localStorage.removeItem(STORAGE_KEY);
+      } catch (e) {
+        this.fail(e);
+      }
+    },
+    fail(e) {
+      const full = e && (e.name === 'QuotaExceededError' || e.code === 22);
+      this.problem = full ? 'full' : 'disabled';
+      note(
+        'storage-note',
+        full
+          ? 'Der Speicher des Browsers ist voll: Die Einstellungen werden nicht dauerhaft gespeichert.'
+          : 'Der Browser erlaubt dieser Seite keinen Speicher (etwa im privaten Modus): ' +
+              'Das Programm läuft mit der ausgelieferten Datei, Einstellungen gelten nur bis zum Neuladen.'
+      );
+    },
+  };
+
+  let delivered = null; // the delivered Tonalvia.dat
+  let current = null; // the file the running program was started with
+  let pendingLoaded = false; // it was loaded by the user and is not stored until start-up accepts it
+
+  function storedOrDelivered() {
+    return storage.read() || delivered;
+  }
+
+  // ---- Screen -----------------------------------------------------------------------------------
+  const canvas = $('screen');
+  const ctx2d = canvas.getContext('2d', { alpha: false });
+  const image = ctx2d.createImageData(SCREEN_W, SCREEN_H);
+  const image32 = new Uint32Array(image.data.buffer);
+
+  function rescale() {
+    const stage = $('stage');
+    const dpr = window.devicePixelRatio || 1;
+    const w = stage.clientWidth * dpr;
+    const h = stage.clientHeight * dpr;
+    // Whole factors of device pixels keep every pixel square and crisp.
+    const factor = Math.max(1, Math.floor(Math.min(w / SCREEN_W, h / SCREEN_H)));
+    canvas.style.width = (SCREEN_W * factor) / dpr + 'px';
+    canvas.style.height = (SCREEN_H * factor) / dpr + 'px';
+  }
+  window.addEventListener('resize', rescale);
+  document.addEventListener('fullscreenchange', rescale);
+
+  function toggleFullScreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if ($('stage').requestFullscreen) $('stage').requestFullscreen().catch(() => {});
+  }
+
+  // ---- Sound ------------------------------------------------------------------------------------
+  const audio = {
+    ctx: null,
+    node: null,
+    rate: 48000,
+    generation: 0,
+    live: false, // the worklet reports for the current generation
+    frames: 0,
+    lastReportAt: 0,
+    gestured: false,
+    offTimer: 0,
+    recordings: new Map(),
+    nextRecording: 1,
+  };
+
+  async function setUpAudio() {
+    try {
+      audio.ctx = new AudioContext({ latencyHint: 'interactive' });
+    } catch (e) {
+      soundOff();
+      return;
+    }
+    audio.rate = audio.ctx.sampleRate;
+    try {
+      await audio.ctx.audioWorklet.addModule('worklet.js');
+      audio.node = new AudioWorkletNode(audio.ctx, 'tonalvia-output', {
+        numberOfInputs: 0,
+        numberOfOutputs: 1,
+        outputChannelCount: [1],
+        processorOptions: { keepFrames: KEEP_SECONDS * audio.rate },
+      });
+      audio.node.port.onmessage = (e) => workletMessage(e.data);
+      audio.node.connect(audio.ctx.destination);
+    } catch (e) {
+      audio.node = null;
+      soundOff();
+      return;
+    }
+    audio.ctx.onstatechange = () => {
+      if (audio.ctx.state === 'running') restartSound();
+    };
+    if (audio.ctx.state === 'running') restartSound();
+    else showSoundState();
+  }
+
+  // A new generation: the worklet forgets every block it holds and counts from 0 again.
+  function restartSound() {
+    if (!audio.node) return;
+    audio.generation++;
+    audio.live = false;
+    audio.node.port.postMessage({ type: 'reset', generation: audio.generation });
+  }
+
+  function workletMessage(m) {
+    if (m.type === 'report') {
+      if (m.generation !== audio.generation) return;
+      audio.live = true;
+      audio.frames = m.frames;
+      audio.lastReportAt = performance.now();
+      api.gaps = m.gaps;
+      if (api.sound !== 'on') {
+        api.sound = 'on';
+        showSoundState();
+      }
+      if (program) program.soundReport();
+    } else if (m.type === 'recording') {
+      const resolve = audio.recordings.get(m.id);
+      audio.recordings.delete(m.id);
+      if (resolve) resolve(m.chunks);
+    }
+  }
+
+  function report() {
+    if (audio.live && performance.now() - audio.lastReportAt > REPORT_TIMEOUT_MS) {
+      // Stopped playing (a suspended context, a lost device): whatever it still holds must never
+      // play late, so the next run starts a new generation.
+      restartSound();
+      if (audio.gestured) soundOff();
+    }
+    return { running: audio.live, generation: audio.generation, frames: audio.frames };
+  }
+
+  function resumeAudio() {
+    if (!audio.ctx) return;
+    if (!audio.gestured) {
+      audio.gestured = true;
+      audio.offTimer = setTimeout(() => {
+        if (!audio.live) soundOff();
+      }, SOUND_START_MS);
+    }
+    if (audio.ctx.state !== 'running') audio.ctx.resume().catch(() => {});
+  }
+
+  function soundOff() {
+    api.sound = 'off';
+    showSoundState();
+  }
+
+  function showSoundState() {
+    if (api.sound === 'on') note('sound-note', '');
+    else if (api.sound === 'off')
+      note(
+        'sound-note',
+        'Ton aus: Dieser Browser spielt hier keinen Ton ab. Das Programm läuft mit derselben ' +
+          'Zeitfolge weiter, aber ohne Ton ist ein Hörtest nicht möglich.'
+      );
+    else note('sound-note', 'Der Ton startet mit der ersten Taste oder dem ersten Klick.');
+  }
+
+  function recording() {
+    const rate = audio.rate;
+    if (!audio.node) return Promise.resolve(wavFile([], rate));
+    return new Promise((resolve) => {
+      const id = audio.nextRecording++;
+      audio.recordings.set(id, (chunks) => resolve(wavFile(chunks, rate)));
+      audio.node.port.postMessage({ type: 'recording', id });
+    });
+  }
+
+  // The replay tool's WAV layout: RIFF, a WAVE_FORMAT_IEEE_FLOAT format chunk with its empty
+  // extension, the fact chunk, the data chunk; mono 32-bit float.
+  function wavFile(chunks, rate) {
+    let samples = 0;
+    for (const c of chunks) samples += typeof c === 'number' ? c : c.length;
+    const header = new DataView(new ArrayBuffer(58));
+    const text = (at, s) => {
+      for (let i = 0; i < 4; i++) header.setUint8(at + i, s.charCodeAt(i));
+    };
+    text(0, 'RIFF');
+    header.setUint32(4, 50 + samples * 4, true);
+    text(8, 'WAVE');
+    text(12, 'fmt ');
+    header.setUint32(16, 18, true);
+    header.setUint16(20, 3, true);
+    header.setUint16(22, 1, true);
+    header.setUint32(24, rate, true);
+    header.setUint32(28, rate * 4, true);
+    header.setUint16(32, 4, true);
+    header.setUint16(34, 32, true);
+    header.setUint16(36, 0, true);
+    text(38, 'fact');
+    header.setUint32(42, 4, true);
+    header.setUint32(46, samples, true);
+    text(50, 'data');
+    header.setUint32(54, samples * 4, true);
+    const parts = [header.buffer];
+    for (const c of chunks) parts.push(typeof c === 'number' ? new Float32Array(c) : c);
+    return new Blob(parts, { type: 'audio/wav' });
+  }
+
+  // ---- The program -------------------------------------------------------------------------------
+  let program = null;
+
+  // One instance of the program and its side of the host (library_tonalvia.js calls these).
+  function Instance(bytes, loaded) {
+    this.stopped = false;
+    this.waker = null;
+    this.wakeOnSound = false;
+    this.mod = null;
+    this.screen = null;
+    this.drawnVersion = -1;
+    this.framePending = false;
+    this.accepted = !loaded;
+    this.bytes = bytes;
+    this.loaded = loaded;
+  }
+
+  Instance.prototype.attach = function (pixels, palette, version) {
+    this.screen = { pixels, palette, version };
+    this.screenChanged();
+    return audio.rate;
+  };
+
+  Instance.prototype.sleep = function (ms, wakeOnSound, wakeUp) {
+    let done = false;
+    let timer = 0;
+    const wake = () => {
+      if (done) return;
+      done = true;
+      clearTimeout(timer);
+      this.waker = null;
+      if (!this.stopped) wakeUp();
+    };
+    this.waker = wake;
+    this.wakeOnSound = wakeOnSound;
+    this.pollSettings();
+    if (ms <= 0) immediately(wake);
+    else timer = setTimeout(wake, ms);
+  };
+
+  Instance.prototype.wake = function () {
+    // Never from inside the event handler itself: the program runs once the handler is done.
+    if (this.waker) Promise.resolve().then(this.waker);
+  };
+
+  Instance.prototype.soundReport = function () {
+    if (this.wakeOnSound) this.wake();
+  };
+
+  Instance.prototype.report = report;
+
+  Instance.prototype.feed = function (data, frames, start, generation, open) {
+    if (!audio.node || generation !== audio.generation) return;
+    const block = { type: 'block', generation, start, frames, open, samples: data };
+    audio.node.port.postMessage(block, data ? [data.buffer] : []);
+  };
+
+  Instance.prototype.screenChanged = function () {
+    if (this.framePending) return;
+    this.framePending = true;
+    requestAnimationFrame(() => {
+      this.framePending = false;
+      if (program === this) this.draw();
+    });
+  };
+
+  Instance.prototype.draw = function () {
+    const heap = this.mod.HEAPU8;
+    const s = this.screen;
+    const version = new Uint32Array(heap.buffer, s.version, 1)[0];
+    if (version === this.drawnVersion) return;
+    this.drawnVersion = version;
+    const colours = new Uint32Array(16);
+    for (let i = 0; i < 16; i++) {
+      const c = heap[s.palette + i];
+      // rgbRGB: each channel 0x55 x (2 x primary bit + secondary bit).
+      const ch = (p, q) => 0x55 * (2 * ((c >> p) & 1) + ((c >> q) & 1));
+      colours[i] = 0xff000000 | (ch(0, 3) << 16) | (ch(1, 4) << 8) | ch(2, 5);
+    }
+    const px = heap.subarray(s.pixels, s.pixels + SCREEN_W * SCREEN_H);
+    for (let i = 0; i < px.length; i++) image32[i] = colours[px[i] & 15];
+    ctx2d.putImageData(image, 0, 0);
+    api.framesDrawn++;
+  };
+
+  // Interim: the settings file lives in the program's in-memory file system; its replacement is
+  // seen here and stored.
+  Instance.prototype.pollSettings = function () {
+    if (!this.mod) return;
+    const FS = this.mod.FS;
+    let st = null;
+    try {
+      st = FS.stat('/' + SETTINGS_NAME);
+    } catch (e) {
+      return;
+    }
+    const stamp = st.mtime.getTime() + ':' + st.size + ':' + st.ino;
+    if (this.stamp === undefined) {
+      this.stamp = stamp;
+      return;
+    }
+    if (stamp === this.stamp) return;
+    this.stamp = stamp;
+    const bytes = FS.readFile('/' + SETTINGS_NAME);
+    current = bytes;
+    storage.write(bytes);
+  };
+
+  Instance.prototype.started = function () {
+    if (this.accepted) return;
+    this.accepted = true;
+    // Start-up took the loaded file: from now on it is the stored one.
+    if (this.loaded) storage.write(this.bytes);
+    pendingLoaded = false;
+  };
+
+  Instance.prototype.ended = function (status) {
+    if (program !== this) return;
+    api.ended = true;
+    api.status = status;
+    api.ready = false;
+    this.draw();
+    $('ended').hidden = false;
+    $('ended-text').textContent =
+      status === 0
+        ? 'Das Programm ist beendet.'
+        : 'Das Programm ist mit einer Meldung beendet worden (siehe Bildschirm).';
+  };
+
+  function immediately(f) {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => f();
+    channel.port2.postMessage(0);
+  }
+
+  function startProgram(bytes, loaded) {
+    if (program) program.stopped = true;
+    restartSound();
+    api.ready = false;
+    api.ended = false;
+    api.status = null;
+    $('ended').hidden = true;
+    current = bytes;
+    pendingLoaded = loaded;
+    const inst = new Instance(bytes, loaded);
+    program = inst;
+    return window
+      .TonalviaModule({
+        tonalvia: inst,
+        print: (t) => console.log(t),
+        printErr: (t) => console.warn(t),
+      })
+      .then((mod) => {
+        if (program !== inst) return;
+        inst.mod = mod;
+        mod.FS.writeFile('/' + SETTINGS_NAME, bytes);
+        api.ready = true;
+        mod.callMain([]);
+      });
+  }
+
+  // ---- Keys ---------------------------------------------------------------------------------------
+  function modifiers(e) {
+    return (
+      (e.ctrlKey ? 1 : 0) |
+      (e.altKey ? 2 : 0) |
+      (e.metaKey ? 4 : 0) |
+      (e.getModifierState && e.getModifierState('AltGraph') ? 8 : 0)
+    );
+  }
+
+  window.addEventListener('keydown', (e) => {
+    resumeAudio();
+    if (e.key === 'F11' && !(e.ctrlKey || e.altKey || e.metaKey)) {
+      e.preventDefault();
+      if (!e.repeat) toggleFullScreen();
+      return;
+    }
+    const inst = program;
+    if (!inst || !inst.mod || api.ended) return;
+    const action = inst.mod.ccall(
+      'tonalvia_key_down',
+      'number',
+      ['string', 'string', 'number', 'number'],
+      [e.code, e.key, modifiers(e), e.repeat ? 1 : 0]
+    );
+    if (action === 1) {
+      e.preventDefault();
+      inst.wake();
+    }
+  });
+  window.addEventListener('pointerdown', resumeAudio, true);
+
+  // ---- Controls -----------------------------------------------------------------------------------
+  function download(blob, name) {
+    const url = URL.createObjectURL(blob);
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+
+  function stamp() {
+    const d = new Date();
+    const p = (n) => String(n).padStart(2, '0');
+    return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}-${p(d.getHours())}${p(d.getMinutes())}${p(d.getSeconds())}`;
+  }
+
+  function screenshot() {
+    return Promise.reject(new Error('not yet'));
+  }
+
+  function wire() {
+    $('fullscreen').addEventListener('click', toggleFullScreen);
+    $('shot').addEventListener('click', () =>
+      screenshot().then((b) => download(b, `tonalvia-${stamp()}.png`))
+    );
+    $('record').addEventListener('click', () =>
+      recording().then((b) => download(b, `tonalvia-${stamp()}.wav`))
+    );
+    $('download').addEventListener('click', () =>
+      download(new Blob([storedOrDelivered()], { type: 'application/octet-stream' }), SETTINGS_NAME)
+    );
+    $('reset').addEventListener('click', () => {
+      storage.remove();
+      startProgram(delivered, false);
+    });
+    $('restart').addEventListener('click', () => startProgram(storedOrDelivered(), false));
+    $('load').addEventListener('change', (e) => {
+      const file = e.target.files && e.target.files[0];
+      e.target.value = '';
+      if (!file) return;
+      loadFile(file);
+    });
+    for (const b of document.querySelectorAll('button')) {
+      // A clicked control must not keep the focus: ENTER and the space bar belong to the program.
+      b.addEventListener('click', () => b.blur());
+    }
+  }
+
+  function loadFile(file) {
+    if (file.size > MAX_FILE_BYTES) {
+      note(
+        'file-note',
+        `„${file.name}“ ist mit ${file.size} Bytes zu groß für eine Einstellungsdatei ` +
+          '(höchstens 1 MiB). Die gespeicherte Datei bleibt, wie sie ist.'
+      );
+      return Promise.resolve(false);
+    }
+    return file.arrayBuffer().then((buf) => {
+      note('file-note', `„${file.name}“ geladen: Das Programm startet neu damit.`);
+      return startProgram(new Uint8Array(buf), true).then(() => true);
+    });
+  }
+  api.load = (bytes, name) => loadFile(new File([bytes], name || SETTINGS_NAME));
+
+  async function main() {
+    wire();
+    rescale();
+    showSoundState();
+    const response = await fetch(SETTINGS_NAME, { cache: 'no-cache' });
+    delivered = new Uint8Array(await response.arrayBuffer());
+    let bytes = storage.read();
+    if (!bytes) {
+      bytes = delivered;
+      // First visit: the delivered file becomes the stored one.
+      if (!storage.problem) storage.write(delivered);
+    }
+    await setUpAudio();
+    await startProgram(bytes, false);
+  }
+
+  main().catch((e) => {
+    console.error(e);
+    note('file-note', 'Das Programm konnte nicht geladen werden: ' + e.message);
+  });
+})();
