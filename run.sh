@@ -7,7 +7,7 @@ root="$(pwd)"
 
 # The default build also configures the tests and benchmarks, so their libraries are needed too.
 packages=(cmake g++ libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libfftw3-dev pkg-config)
+          libfftw3-dev libfast-float-dev pkg-config)
 
 bash scripts/ensure_packages.sh "${packages[@]}"
 

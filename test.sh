@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libfftw3-dev pkg-config clang-format xvfb xdotool sox imagemagick
+          libfftw3-dev libfast-float-dev pkg-config clang-format xvfb xdotool sox imagemagick
           dpkg-dev desktop-file-utils groff-base man-db librsvg2-bin strace)
 
 bash scripts/ensure_packages.sh "${packages[@]}"

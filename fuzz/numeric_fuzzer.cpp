@@ -3,6 +3,8 @@
 //    the numeric part written out plainly (blanks removed, D as E), as long as the digits stay
 //    within what leadingNumber keeps (800 significant digits);
 //  - toFloat32 refuses exactly the values that round beyond the largest float;
+//  - leadingFloat reads the same 32-bit value as the C library's strtof, which rounds the exact
+//    decimal once, and refuses exactly what strtof reads as an infinity;
 //  - every finite float written in the file form reads back as the same value, and in the screen
 //    form (7 digits) as a value within half a unit of its seventh digit.
 #include <cmath>
@@ -82,6 +84,15 @@ void checkReading(std::string_view line) {
     FUZZ_CHECK(value == expected);
     FUZZ_CHECK(std::signbit(value) == std::signbit(expected));
   }
+  if (!plain.hugeExponent) {
+    const std::optional<float> once = leadingFloat(line);
+    const float expected = std::strtof(plain.text.c_str(), nullptr);
+    if (std::isinf(expected)) {
+      FUZZ_CHECK(!once);
+    } else {
+      FUZZ_CHECK(once && *once == expected && std::signbit(*once) == std::signbit(expected));
+    }
+  }
   const std::optional<float> f = toFloat32(value);
   constexpr double kLargest = std::numeric_limits<float>::max();
   if (f) {
@@ -99,7 +110,7 @@ void checkForms(float v) {
   const std::string file = fileNumber(v);
   FUZZ_CHECK(!file.empty() && file.size() <= 22);
   FUZZ_CHECK(file.find(' ') == std::string::npos);
-  const std::optional<float> back = toFloat32(leadingNumber(file));
+  const std::optional<float> back = leadingFloat(file);
   FUZZ_CHECK(back && *back == v);
   // The file form is the 15-digit standard form without its sign blank.
   FUZZ_CHECK((v < 0 ? "" : " ") + file == standardNumber(v, 15));
@@ -117,7 +128,7 @@ void checkForms(float v) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   checkReading(line);
-  if (const std::optional<float> f = toFloat32(leadingNumber(line))) checkForms(*f);
+  if (const std::optional<float> f = leadingFloat(line)) checkForms(*f);
   // The raw bits as a float reach the values no text in a corpus leads to quickly (subnormals,
   // the largest floats).
   if (size >= 4) {

@@ -19,6 +19,7 @@ install_missing() { bash "$root/scripts/ensure_packages.sh" "$@" || exit 1; }
 
 say "packages"
 install_missing cmake g++ clang libsdl2-dev libpng-dev libgtest-dev libgmock-dev libfftw3-dev \
+  libfast-float-dev \
   pkg-config xvfb xdotool imagemagick
 # libFuzzer and the sanitizer runtimes of clang come in a package named for its major version.
 clang_major="$(clang -dumpversion | cut -d. -f1)"

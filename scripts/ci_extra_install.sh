@@ -29,8 +29,8 @@ install_missing() { bash "$root/scripts/ensure_packages.sh" "$@" || exit 1; }
 
 say "packages"
 install_missing cmake g++ libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  libfftw3-dev pkg-config dpkg-dev desktop-file-utils groff-base man-db sox imagemagick \
-  librsvg2-bin xvfb xdotool
+  libfftw3-dev libfast-float-dev pkg-config dpkg-dev desktop-file-utils groff-base man-db sox \
+  imagemagick librsvg2-bin xvfb xdotool
 
 # ---- 1. The install checks ---------------------------------------------------------------------
 say "build ($build) and install checks"

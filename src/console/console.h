@@ -92,6 +92,9 @@ class Console {
   void timerOff();
   std::string inKey();  // "", one character, or "\0" followed by the scan code
   bool keyWaiting();
+  // inKey() until it returns "", and the auto-repeats of keys still held down then are not
+  // taken for new presses: they are dropped until the key is released.
+  void discardKeys();
   Number inputNumber(std::string_view promptCp437);
 
   // ---- Files: the one file number the program uses ------------------------------------------

@@ -47,7 +47,7 @@ int readNumberField(std::string_view bytes, std::size_t& pos, float& value) {
     text.push_back(c);
   }
   endField(bytes, pos);
-  const std::optional<float> v = toFloat32(leadingNumber(text));
+  const std::optional<float> v = leadingFloat(text);
   // Never an infinity in memory: a number beyond the float range is an overflow.
   if (!v) return failure::kOverflow;
   value = *v;

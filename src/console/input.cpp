@@ -36,6 +36,18 @@ bool Console::keyWaiting() {
   return false;
 }
 
+void Console::discardKeys() {
+  // The same steps as inKey() until it returns "": each key taken is one operation, and the last,
+  // finding none, lets the host poll. Repeats arriving from then on are dropped.
+  Keyboard& keyboard = s_->sound.keyboard;
+  for (;;) {
+    step();
+    if (!keyboard.take()) break;
+  }
+  keyboard.discard();
+  host_.noKeyWaiting();
+}
+
 Number Console::inputNumber(std::string_view promptCp437) {
   step();
   printText(promptCp437);
@@ -73,12 +85,11 @@ Number Console::inputNumber(std::string_view promptCp437) {
     }
   }
   printLine("");
-  const double value = leadingNumber(line);
-  if (const std::optional<float> v = toFloat32(value)) return *v;
+  if (const std::optional<float> v = leadingFloat(line)) return *v;
   // Too large for a 32-bit number: infinity of its sign, which every caller's range check
   // rejects.
   constexpr float kInf = std::numeric_limits<float>::infinity();
-  return value > 0 ? kInf : -kInf;
+  return leadingNumber(line) > 0 ? kInf : -kInf;
 }
 
 }  // namespace tonalvia

@@ -7,10 +7,12 @@
 namespace tonalvia {
 
 // One key press: an ordinary character code (code page 437), or an extended key, which has the
-// code 0 and a scan code (up 72, down 80, left 75, right 77, ...).
+// code 0 and a scan code (up 72, down 80, left 75, right 77, ...). `repeat` marks a press that
+// the keyboard's auto-repeat made while the key is held, not the user's own.
 struct Key {
   std::uint8_t code = 0;
   std::uint8_t scan = 0;
+  bool repeat = false;
   bool operator==(const Key&) const = default;
 };
 
@@ -21,8 +23,21 @@ class Keyboard {
   // Generous, but bounded: a key held down for hours must not grow memory without end.
   static constexpr std::size_t kCapacity = 4096;
 
+  // A press, or an auto-repeat of a held key. Repeats of a key that was held when the keys were
+  // discarded are dropped: one press is one answer, however long the key stays down.
   void press(Key k) {
+    if (k.repeat && ignoreRepeats_) return;
+    if (!k.repeat) ignoreRepeats_ = false;
     if (keys_.size() < kCapacity) keys_.push_back(k);
+  }
+  // A key was let go: its repeats have ended, so the next repeat belongs to a key pressed since.
+  // Hosts that cannot tell releases rely on the next new press doing the same.
+  void release() { ignoreRepeats_ = false; }
+  // Discards the waiting keys, and the auto-repeats still to come of keys held down now, until a
+  // key is released or newly pressed.
+  void discard() {
+    keys_.clear();
+    ignoreRepeats_ = true;
   }
   bool waiting() const { return !keys_.empty(); }
   std::optional<Key> take() {
@@ -36,6 +51,7 @@ class Keyboard {
 
  private:
   std::deque<Key> keys_;
+  bool ignoreRepeats_ = false;
 };
 
 }  // namespace tonalvia

@@ -1,7 +1,9 @@
 #include "console/numeric.h"
 
-#include <charconv>
+#include <fast_float/fast_float.h>
+
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -22,12 +24,25 @@ int roundHalfEven(double v) {
   return r;
 }
 
+int roundedResidue(double v, int modulus) {
+  if (!std::isfinite(v) || modulus <= 0) return 0;
+  const double lower = std::floor(v);
+  const double frac = v - lower;  // exact: v and its floor share their binary exponent range
+  const bool lowerOdd = std::fmod(lower, 2.0) != 0;
+  const double whole = frac > 0.5 || (frac == 0.5 && lowerOdd) ? lower + 1 : lower;
+  // fmod is exact; its result has the sign of `whole`.
+  double r = std::fmod(whole, static_cast<double>(modulus));
+  if (r < 0) r += modulus;
+  return static_cast<int>(r);
+}
+
 namespace {
 
 // The exact decimal value of |v|: its significant digits d1 d2 ... (no trailing zeros) and the
-// exponent E with |v| = 0.d1d2... x 10^E. A float widened to double is exact, and a double has a
-// finite decimal expansion of at most 767 significant digits; a float's needs at most 112, so
-// 120 digits after the point of the scientific form reproduce it without any rounding.
+// exponent E with |v| = 0.d1d2... x 10^E. A float widened to double is exact, and a float's
+// decimal expansion has at most 112 significant digits, so 120 digits after the point of the
+// scientific form reproduce it without any rounding. The C library's printf prints the exact
+// expansion (glibc and musl both do; floating std::to_chars is missing from some libc++).
 struct Decimal {
   std::string digits;
   int exponent = 0;
@@ -35,16 +50,16 @@ struct Decimal {
 
 Decimal exactDecimal(float v) {
   char buf[160];
-  double d = std::fabs(static_cast<double>(v));
-  auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific, 120);
-  std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+  const double d = std::fabs(static_cast<double>(v));
+  const int length = std::snprintf(buf, sizeof buf, "%.120e", d);
+  const std::string_view text(buf, length > 0 ? static_cast<std::size_t>(length) : 0);
   Decimal out;
-  std::size_t e = text.find('e');
+  const std::size_t e = text.find('e');
   for (std::size_t i = 0; i < e; ++i)
     if (text[i] != '.') out.digits.push_back(text[i]);
   int exp10 = 0;
-  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
-                  exp10);
+  for (std::size_t i = e + 2; i < text.size(); ++i) exp10 = exp10 * 10 + (text[i] - '0');
+  if (text[e + 1] == '-') exp10 = -exp10;
   out.exponent = exp10 + 1;
   while (out.digits.size() > 1 && out.digits.back() == '0') out.digits.pop_back();
   return out;
@@ -125,7 +140,20 @@ std::string fileNumber(float v) {
   return s;
 }
 
-double leadingNumber(std::string_view text) {
+namespace {
+
+// The numeric part as a plain decimal, sign apart: the value is mantissa x 10^scale.
+struct NumericPart {
+  bool negative = false;
+  std::string mantissa;  // significant digits, no leading zeros; empty for zero
+  long long scale = 0;
+};
+
+// Digits kept of a longer mantissa. The digits dropped beyond them still count as one sticky
+// digit, so a text just above the half-way point between two values never reads as the tie.
+constexpr std::size_t kKeptDigits = 800;
+
+NumericPart scanNumber(std::string_view text) {
   // The line reader ignores blanks wherever they stand, also inside the digits.
   std::size_t i = 0;
   auto skipBlanks = [&] {
@@ -133,32 +161,31 @@ double leadingNumber(std::string_view text) {
   };
   auto isDigit = [&] { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
 
+  NumericPart part;
   skipBlanks();
-  bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
+    part.negative = text[i] == '-';
     ++i;
   }
-  // Significant digits without leading zeros, and the position of the decimal point.
-  std::string mantissa;
   long long pointShift = 0;  // power of ten to apply to the mantissa read as an integer
   bool anyDigit = false;
   bool point = false;
+  bool sticky = false;  // a non-zero digit beyond the kept ones
   for (;;) {
     skipBlanks();
     if (isDigit()) {
       anyDigit = true;
-      char c = text[i++];
-      if (mantissa.empty() && c == '0') {
+      const char c = text[i++];
+      if (part.mantissa.empty() && c == '0') {
         if (point) --pointShift;
         continue;
       }
-      // Digits beyond what a double can tell apart only shift the magnitude.
-      if (mantissa.size() < 800) {
-        mantissa.push_back(c);
+      if (part.mantissa.size() < kKeptDigits) {
+        part.mantissa.push_back(c);
         if (point) --pointShift;
-      } else if (!point) {
-        ++pointShift;
+      } else {
+        sticky = sticky || c != '0';
+        if (!point) ++pointShift;
       }
     } else if (!point && i < text.size() && text[i] == '.') {
       point = true;
@@ -167,7 +194,7 @@ double leadingNumber(std::string_view text) {
       break;
     }
   }
-  if (!anyDigit) return 0.0;
+  if (!anyDigit) return NumericPart{};
   long long exp10 = 0;
   skipBlanks();
   if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
@@ -187,22 +214,42 @@ double leadingNumber(std::string_view text) {
     }
     if (expNegative) exp10 = -exp10;
   }
-  if (mantissa.empty()) return negative ? -0.0 : 0.0;
-  long long scale = exp10 + pointShift;
-  // The value is 0.mantissa x 10^(magnitude); beyond double's range decide without parsing.
-  long long magnitude = scale + static_cast<long long>(mantissa.size());
-  double result;
-  if (magnitude > 310) {
-    result = std::numeric_limits<double>::infinity();
-  } else if (magnitude < -330) {
-    result = 0.0;
-  } else {
-    std::string s = mantissa + "e" + std::to_string(scale);
-    auto r = std::from_chars(s.data(), s.data() + s.size(), result);
-    if (r.ec == std::errc::result_out_of_range)
-      result = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  if (sticky) {
+    part.mantissa.push_back('1');
+    --pointShift;
   }
-  return negative ? -result : result;
+  part.scale = exp10 + pointShift;
+  return part;
+}
+
+// The part rounded once, from its exact decimal value, to T (float or double).
+template <typename T>
+T convert(const NumericPart& part) {
+  T result = 0;
+  if (!part.mantissa.empty()) {
+    // The value is 0.mantissa x 10^magnitude; beyond double's range decide without parsing.
+    const long long magnitude = part.scale + static_cast<long long>(part.mantissa.size());
+    if (magnitude > 310) {
+      result = std::numeric_limits<T>::infinity();
+    } else if (magnitude >= -330) {
+      const std::string s = part.mantissa + "e" + std::to_string(part.scale);
+      // Out of range reads as infinity or zero, which is what is wanted here.
+      fast_float::from_chars(s.data(), s.data() + s.size(), result);
+    }
+  }
+  return part.negative ? -result : result;
+}
+
+}  // namespace
+
+double leadingNumber(std::string_view text) {
+  return convert<double>(scanNumber(text));
+}
+
+std::optional<float> leadingFloat(std::string_view text) {
+  const float v = convert<float>(scanNumber(text));
+  if (std::isinf(v)) return std::nullopt;
+  return v;
 }
 
 std::optional<float> toFloat32(double v) {

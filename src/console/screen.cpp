@@ -163,7 +163,7 @@ Rgb rgbOfDisplayColour(int c) {
 namespace screen_ops {
 
 int colourIndex(Number v) {
-  return roundHalfEven(v) & 15;
+  return roundedResidue(v, 16);
 }
 
 long long mapX(const ScreenState& s, Number x) {
@@ -382,7 +382,7 @@ void Console::setColor(Number fg, Number bg) {
   s.foreground = colourIndex(fg);
   // In the graphics mode the background argument reprograms palette entry 0; the overscan
   // register is loaded with display colour 0.
-  s.screen.palette[0] = static_cast<std::uint8_t>(roundHalfEven(bg) & 63);
+  s.screen.palette[0] = static_cast<std::uint8_t>(roundedResidue(bg, 64));
   s.screen.border = 0;
   touch(s);
 }
@@ -391,8 +391,8 @@ void Console::setPalette(Number index, Number displayColour) {
   step();
   ScreenState& s = s_->screen;
   ++s.operations;
-  const int i = roundHalfEven(index) & 15;
-  const auto c = static_cast<std::uint8_t>(roundHalfEven(displayColour) & 63);
+  const int i = roundedResidue(index, 16);
+  const auto c = static_cast<std::uint8_t>(roundedResidue(displayColour, 64));
   s.screen.palette[static_cast<std::size_t>(i)] = c;
   if (i == 0) s.screen.border = c;
   touch(s);

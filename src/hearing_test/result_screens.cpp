@@ -19,8 +19,7 @@ constexpr Number kMainMenuRow = 363;
 }  // namespace
 
 void discardPendingKeys(Console& pc) {
-  while (!pc.inKey().empty()) {
-  }
+  pc.discardKeys();
 }
 
 void evaluateTest(Program& p, const PassFrequencies& passFrequency) {

@@ -20,7 +20,8 @@ void drawResultFrame(Program& p);
 // Shows the menu with the shared cursor and waits for the user's choice.
 ResultChoice resultMenu(Program& p);
 
-// inKey() until it returns "".
+// inKey() until it returns "". A key still held down then answers nothing more: its
+// auto-repeats are dropped until it is released.
 void discardPendingKeys(Console& pc);
 
 }  // namespace tonalvia

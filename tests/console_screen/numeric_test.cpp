@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
+#include <string>
 
 namespace tonalvia {
 namespace {
@@ -139,6 +141,57 @@ TEST(LeadingNumber, HugeExponentsAndDigitRunsDoNotOverflow) {
   EXPECT_EQ(leadingNumber(longOne), 100.0);
 }
 
+TEST(RoundedResidue, IsThatOfTheWholeRoundedValue) {
+  struct Case {
+    double v;
+    int modulus, residue;
+  } cases[] = {
+      {14, 16, 14},          {31, 16, 15},
+      {-1, 16, 15},          {-16, 16, 0},
+      {30.5, 16, 14},        {31.5, 16, 0},
+      {-0.5, 16, 0},         {-1.5, 16, 14},
+      {2147483647, 16, 15},  {2147483648, 16, 0},
+      {4294967296, 16, 0},   {4294967311, 16, 15},
+      {-2147483649, 16, 15}, {3.4028234663852886e38, 16, 0},
+      {1e300, 64, 0},        {127, 64, 63},
+      {64.5, 64, 0},         {-65, 64, 63},
+      {std::nan(""), 16, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(roundedResidue(c.v, c.modulus), c.residue) << c.v;
+}
+
+// A number is rounded once, from its exact decimal, to 32 bits. Through a double first, a text
+// just above the half-way point between two floats rounds to the double of the half-way point
+// itself and then to the even neighbour: the wrong one.
+TEST(LeadingFloat, RoundsOnceFromTheExactDecimal) {
+  const float aboveOne = std::nextafter(1.0f, 2.0f);
+  const std::string halfway = "1.000000059604644775390625";  // 1 + 2^-24, exactly
+  struct Case {
+    std::string text;
+    std::optional<float> value;
+  } cases[] = {
+      {"1.0000000596046447753906250001", aboveOne},
+      {halfway, 1.0f},  // a tie goes to the even neighbour
+      {"1.0000000596046447753906249999", 1.0f},
+      {"- 1.0000000596046447753906250001", -aboveOne},
+      // Past the digits kept, a non-zero digit still counts.
+      {halfway + std::string(2000, '0') + "1", aboveOne},
+      {halfway + std::string(2000, '0'), 1.0f},
+      {"1 2", 12.0f},
+      {"0.1", 0.1f},
+      {"abc", 0.0f},
+      {"1e-50", 0.0f},
+      {"3.4028235e38", std::numeric_limits<float>::max()},
+      // From the largest float plus half its last place on, the rounding gives infinity.
+      {"340282356779733661637539395458142568447", std::numeric_limits<float>::max()},
+      {"340282356779733661637539395458142568448", std::nullopt},
+      {"1e39", std::nullopt},
+      {"-1e39", std::nullopt},
+      {"1e99999999999999999999", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(leadingFloat(c.text), c.value) << c.text.substr(0, 60);
+}
+
 TEST(ToFloat32, RoundsAndReportsOverflow) {
   EXPECT_EQ(toFloat32(0.1), 0.1f);
   EXPECT_EQ(toFloat32(3.4028235e38), 3.4028235e38f);
@@ -160,7 +213,7 @@ TEST(NumericForms, FileFormReadsBackAsTheSameFloat) {
     std::memcpy(&v, &bits, sizeof v);
     if (!std::isfinite(v)) continue;
     std::string text = fileNumber(v);
-    auto back = toFloat32(leadingNumber(text));
+    auto back = leadingFloat(text);
     ASSERT_TRUE(back.has_value()) << text;
     EXPECT_EQ(*back, v) << text;
     // The screen form never exceeds 7 digits plus sign, point and exponent.

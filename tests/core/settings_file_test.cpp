@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -222,6 +223,19 @@ TEST(SettingsLoad, FieldsLandInFileOrder) {
   EXPECT_EQ(s.lineLengthSum, 12);
   EXPECT_EQ(s.donorLine1, "a, b");
   EXPECT_EQ(s.donorLine2, "unquoted");
+}
+
+// A field is rounded once from its exact decimal to 32 bits, and the file saved says so.
+TEST(SettingsLoad, NumberJustAboveAHalfwayPointTakesTheUpperFloat) {
+  TempCurrentFolder folder;
+  Machine m;
+  ASSERT_FALSE(startUpWith(m,
+                           "9.99999977648258E-3,1.0000000596046447753906250001,6,700,14,11,"
+                           "12,0,\"\",\"\",\"\",\"\"\r\n")
+                   .ended);
+  EXPECT_EQ(m.program.settings.parameterOne, std::nextafter(1.0f, 2.0f));
+  EXPECT_EQ(settingsFileBytes(m.program.settings),
+            "9.99999977648258E-3,1.00000011920929,6,700,14,11,12,0,\"\",\"\",\"\",\"\"\r\n");
 }
 
 TEST(SettingsLoad, WordInAColourFieldReadsZero) {

@@ -132,7 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"key €", 1}, BadLine{"type", 1}, BadLine{"type 5 €", 1},
                       BadLine{"shot", 1}, BadLine{"shot a.png b.png", 1}, BadLine{"audio", 1},
                       BadLine{"tones", 1}, BadLine{"final", 1}, BadLine{"Wait 1", 1},
-                      BadLine{"sleep 1", 1},
+                      BadLine{"sleep 1", 1}, BadLine{"hold", 1}, BadLine{"hold SPACE", 1},
+                      BadLine{"hold SPACE 1 2", 1}, BadLine{"hold F11 1", 1},
+                      BadLine{"hold SPACE -1", 1}, BadLine{"hold SPACE 100000001", 1},
                       // Comments and blank lines count as lines; CR LF line ends are fine.
                       BadLine{"# comment\n\n  \nwait 1\r\nbogus\r\n", 5},
                       BadLine{"wait 1\nshot a.png\nkey ENTER\nkey ENTRE\nwait 1", 4}));
@@ -171,7 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{{SoundCall::Kind::Off, kTimePerSecond / 2, 0, 0, 0, 0}, "0.500000 off"},
         LogCase{{SoundCall::Kind::Beep, 3 * kTimePerPollStep, 0, 0, 0, 0}, "0.000300 beep"},
         LogCase{{SoundCall::Kind::Fail, 0, 36, 1, 0, 0}, "0.000000 fail 36 1"},
-        LogCase{{SoundCall::Kind::Fail, 0, 1e9f, -2.5f, 0, 0}, "0.000000 fail 1000000000 -2.5"}));
+        LogCase{{SoundCall::Kind::Fail, 0, 1e9f, -2.5f, 0, 0}, "0.000000 fail 1000000000 -2.5"},
+        // Frequencies beyond the integer range are logged as they were passed.
+        LogCase{{SoundCall::Kind::Fail, 0, 2147483648.0f, 1, 0, 0}, "0.000000 fail 2147483648 1"},
+        LogCase{{SoundCall::Kind::Fail, 0, -1e30f, 1e30f, 0, 0},
+                "0.000000 fail -1000000015047466219876688855040 1e+30"},
+        LogCase{{SoundCall::Kind::Fail, 0, 36.5f, 0.1f, 0, 0}, "0.000000 fail 36.5 0.1"}));
 
 }  // namespace
 }  // namespace tonalvia::replay

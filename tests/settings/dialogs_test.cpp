@@ -57,6 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
         TypedValue{"ParameterOne0_1", '3', "0.1", 2, k01},
         // Below 0.1 as a decimal, but its nearest float is 0.1's: judged after rounding to 32 bits.
         TypedValue{"ParameterOneJustBelow0_1", '3', "0.099999999", 2, k01},
+        // Just above the half-way point between 1 and the next float: that float, 1 + 2^-23.
+        TypedValue{"ParameterOneJustAboveHalfway", '3', "1.0000000596046447753906250001", 2,
+                   "1.00000011920929"},
+        TypedValue{"ParameterOneHalfway", '3', "1.000000059604644775390625", 2, "1"},
         TypedValue{"ParameterOne20", '3', "20", 2, "20"},
         TypedValue{"ParameterOne20_5", '3', "20.5", 2, "1"},
         TypedValue{"ParameterOneNegative", '3', "-2", 2, "1"},

@@ -1,5 +1,6 @@
 #include "host/replay/replay_host.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/replay/png_file.h"
@@ -10,6 +11,18 @@ namespace {
 
 // Times multiplied by a rate or a power of ten outgrow 64 bits.
 __extension__ typedef __int128 Wide;
+
+// The PC keyboard's default typematic rate: the first repeat half a second after the press, then
+// 10.9 per second.
+constexpr Time kRepeatDelay = kTimePerSecond / 2;
+constexpr int kRepeatsPer10Seconds = 109;
+
+// The n-th auto-repeat (from 0) of a key pressed at `pressed`, rounded to the nearest time unit.
+Time repeatTime(Time pressed, std::int64_t n) {
+  const Wide offset = (static_cast<Wide>(n) * kTimePerSecond * 10 * 2 + kRepeatsPer10Seconds) /
+                      (kRepeatsPer10Seconds * 2);
+  return pressed + kRepeatDelay + static_cast<Time>(offset);
+}
 
 // Samples rendered per call while recording: long delays are rendered in pieces of this size.
 constexpr std::size_t kChunk = 4096;
@@ -52,6 +65,10 @@ void ReplayHost::run(const Event& e) {
     case Event::Kind::Keys:
       for (Key k : e.keys) pc_->keyboard().press(k);
       break;
+    case Event::Kind::Hold:
+      pc_->keyboard().press(e.keys.front());
+      held_.push_back(HeldKey{e.keys.front(), e.at, e.at + e.holdFor, 0, repeatTime(e.at, 0)});
+      break;
     case Event::Kind::Shot:
       if (!writeShot(e.file, pc_->screen(), error)) report(error);
       break;
@@ -76,11 +93,41 @@ void ReplayHost::run(const Event& e) {
   }
 }
 
+Time ReplayHost::nextHeldAt() const {
+  Time at = INT64_MAX;
+  for (const HeldKey& h : held_) at = std::min(at, std::min(h.nextRepeatAt, h.releaseAt));
+  return at;
+}
+
+void ReplayHost::runHeld() {
+  // The held key whose repeat or release is due first; a repeat due at the release is not made.
+  auto first = std::min_element(held_.begin(), held_.end(), [](const HeldKey& a, const HeldKey& b) {
+    return std::min(a.nextRepeatAt, a.releaseAt) < std::min(b.nextRepeatAt, b.releaseAt);
+  });
+  if (first->nextRepeatAt < first->releaseAt) {
+    Key k = first->key;
+    k.repeat = true;
+    pc_->keyboard().press(k);
+    first->nextRepeatAt = repeatTime(first->pressedAt, ++first->repeats);
+  } else {
+    pc_->keyboard().release();
+    held_.erase(first);
+  }
+}
+
 void ReplayHost::runDueEvents() {
-  while (nextEventAt_ <= now_) {
-    const Event& e = script_.events[next_++];
-    nextEventAt_ = next_ < script_.events.size() ? script_.events[next_].at : INT64_MAX;
-    if (!e.atProgramStart) run(e);
+  for (;;) {
+    // A script line comes before a held key's repeat at the same time.
+    const Time heldAt = nextHeldAt();
+    if (nextEventAt_ <= now_ && nextEventAt_ <= heldAt) {
+      const Event& e = script_.events[next_++];
+      nextEventAt_ = next_ < script_.events.size() ? script_.events[next_].at : INT64_MAX;
+      if (!e.atProgramStart) run(e);
+    } else if (heldAt <= now_) {
+      runHeld();
+    } else {
+      return;
+    }
   }
 }
 
@@ -89,7 +136,7 @@ void ReplayHost::advanceTo(Time t) {
     runDueEvents();
     if (now_ >= t) return;
     // Stop at the next event on the way so that it sees the program as it is at its time.
-    moveTo(t < nextEventAt_ ? t : nextEventAt_);
+    moveTo(std::min({t, nextEventAt_, nextHeldAt()}));
   }
 }
 

@@ -45,12 +45,24 @@ class ReplayHost : public Host {
   void moveTo(Time t);
   void runDueEvents();
   void run(const Event& e);
+  // The time of the next auto-repeat or release of a held key (INT64_MAX: none held).
+  Time nextHeldAt() const;
+  void runHeld();
   void report(const std::string& error);
 
   Script script_;
   std::size_t next_ = 0;  // the next event of the script to run
   Time now_ = 0;
   Time nextEventAt_ = 0;  // script_.events[next_].at, kept apart for the polling loop's sake
+  // Keys held down by `hold`: each repeats at the PC keyboard's default rate until released.
+  struct HeldKey {
+    Key key;
+    Time pressedAt = 0;
+    Time releaseAt = 0;
+    std::int64_t repeats = 0;  // made so far
+    Time nextRepeatAt = 0;
+  };
+  std::vector<HeldKey> held_;
   Console* pc_ = nullptr;
   std::unique_ptr<Synthesizer> synth_;
   std::vector<std::unique_ptr<WavWriter>> recordings_;

@@ -168,6 +168,15 @@ std::variant<Script, ScriptError> parseScript(std::string_view text) {
         e.keys.push_back(*key);
       }
       script.events.push_back(std::move(e));
+    } else if (command == "hold") {
+      if (args != 2) return error("hold needs one key name and a number of seconds");
+      auto key = keyFromName(words[1]);
+      if (!key) return error("hold: unknown key name " + quoted(words[1]));
+      auto seconds = parseSeconds(words[2]);
+      if (!seconds) return error("hold: " + quoted(words[2]) + " is not a number of seconds");
+      Event e{Event::Kind::Hold, at, {*key}, {}, lineNumber};
+      e.holdFor = *seconds;
+      script.events.push_back(std::move(e));
     } else if (command == "type") {
       // The text is everything after the one blank that follows the command word, blanks and
       // all, so that a script can type leading and repeated blanks.

@@ -15,14 +15,15 @@ namespace tonalvia::replay {
 // One thing the script does at a virtual time. `wait` lines only move the time on, so they leave
 // no event of their own; the last event is always the end of the script.
 struct Event {
-  enum class Kind { Keys, Shot, Audio, Tones, End } kind = Kind::End;
+  enum class Kind { Keys, Hold, Shot, Audio, Tones, End } kind = Kind::End;
   Time at = 0;
-  std::vector<Key> keys;  // Keys
+  std::vector<Key> keys;  // Keys; Hold: the one key held
   std::string file;       // Shot, Audio, Tones
   int line = 0;           // where it came from, for messages
   // Audio and Tones lines before the first `wait` start with the program, so that they cover
   // everything it does, its start-up included.
   bool atProgramStart = false;
+  Time holdFor = 0;  // Hold: how long the key stays down
 };
 
 struct Script {
