@@ -21,7 +21,7 @@ case "${1:-}" in
     ;;
 esac
 
-bash scripts/ensure_packages.sh emscripten cmake python3
+bash scripts/ensure_packages.sh emscripten cmake python3 libfast-float-dev
 
 # Debian's emcc runs its JavaScript optimiser under Node, which looks for Debian's node-acorn
 # only where it is told to.
@@ -29,7 +29,11 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 jobs="$(nproc)"
 [ "$jobs" -gt 6 ] && jobs=6
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Debian's fast_float header, seen by emcc on its own: the rest of /usr/include is the host's.
+mkdir -p build-web/include
+ln -sfn /usr/include/fast_float build-web/include/fast_float
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+  -DFAST_FLOAT_INCLUDE_DIR="$PWD/build-web/include" >/dev/null
 cmake --build build-web -j"$jobs"
 
 site=build-web/site

@@ -467,6 +467,10 @@
       inst.wake();
     }
   });
+  window.addEventListener('keyup', () => {
+    const inst = program;
+    if (inst && inst.mod && !api.ended) inst.mod.ccall('tonalvia_key_up', null, [], []);
+  });
   window.addEventListener('pointerdown', resumeAudio, true);
 
   // ---- Controls -----------------------------------------------------------------------------------

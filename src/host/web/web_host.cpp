@@ -170,7 +170,6 @@ int WebHost::finish(const ProgramEnd& end) {
 }
 
 int WebHost::keyDown(const char* code, const char* key, int modifiers, bool repeat) {
-  (void)repeat;
   BrowserKey e;
   e.code = code;
   e.key = key;
@@ -179,8 +178,17 @@ int WebHost::keyDown(const char* code, const char* key, int modifiers, bool repe
   e.meta = modifiers & kMeta;
   e.altGraph = modifiers & kAltGraph;
   const KeyDecision d = decideKey(e);
-  if (d.action == KeyAction::Press && pc_) pc_->keyboard().press(d.key);
+  if (d.action == KeyAction::Press && pc_) {
+    Key k = d.key;
+    // The browser marks the system's own auto-repeats, as SDL does in the window.
+    k.repeat = repeat;
+    pc_->keyboard().press(k);
+  }
   return static_cast<int>(d.action);
+}
+
+void WebHost::keyUp() {
+  if (pc_) pc_->keyboard().release();
 }
 
 }  // namespace tonalvia::web
@@ -191,6 +199,10 @@ EMSCRIPTEN_KEEPALIVE int tonalvia_key_down(const char* code, const char* key, in
                                            int repeat) {
   tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance();
   return host ? host->keyDown(code, key, modifiers, repeat != 0) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void tonalvia_key_up() {
+  if (tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance()) host->keyUp();
 }
 
 }  // extern "C"

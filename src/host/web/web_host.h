@@ -40,6 +40,8 @@ class WebHost : public Host {
   // The page's key handler: true when the key was the program's (the page then prevents the
   // browser's own action).
   int keyDown(const char* code, const char* key, int modifiers, bool repeat);
+  // Any key let go: the auto-repeats of a held key have ended.
+  void keyUp();
 
   static WebHost* instance();
 
