@@ -6,12 +6,17 @@
 # ProgramEnd, so C++ exceptions stay on.
 add_compile_options(-fexceptions)
 
+# The media library without its PNG file writer: the page makes its screenshots itself.
+add_library(tonalvia_media STATIC src/media/synthesizer.cpp src/media/wav_file.cpp)
+target_include_directories(tonalvia_media PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(tonalvia_media PUBLIC tonalvia_console)
+
 add_library(tonalvia_web_host STATIC src/host/web/web_host.cpp src/host/web/browser_keys.cpp
                                      src/host/web/sound_clock.cpp)
-target_link_libraries(tonalvia_web_host PUBLIC tonalvia_core)
+target_link_libraries(tonalvia_web_host PUBLIC tonalvia_console tonalvia_media)
 
 add_executable(tonalvia app/web_main.cpp)
-target_link_libraries(tonalvia PRIVATE tonalvia_web_host)
+target_link_libraries(tonalvia PRIVATE tonalvia_web_host tonalvia_core)
 set(web_library ${PROJECT_SOURCE_DIR}/web/library_tonalvia.js)
 target_link_options(tonalvia PRIVATE
   -fexceptions

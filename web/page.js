@@ -95,8 +95,9 @@
   };
 
   let delivered = null; // the delivered Tonalvia.dat
-  let current = null; // the file the running program was started with
-  let pendingLoaded = false; // it was loaded by the user and is not stored until start-up accepts it
+  // The file in force: the one start-up last accepted or the program last saved. A loaded file
+  // becomes it only once start-up has accepted it, so a refused one changes nothing.
+  let current = null;
 
   function storedOrDelivered() {
     return storage.read() || delivered;
@@ -311,7 +312,6 @@
     };
     this.waker = wake;
     this.wakeOnSound = wakeOnSound;
-    this.pollSettings();
     if (ms <= 0) immediately(wake);
     else timer = setTimeout(wake, ms);
   };
@@ -361,39 +361,33 @@
     api.framesDrawn++;
   };
 
-  // Interim: the settings file lives in the program's in-memory file system; its replacement is
-  // seen here and stored.
-  Instance.prototype.pollSettings = function () {
-    if (!this.mod) return;
-    const FS = this.mod.FS;
-    let st = null;
-    try {
-      st = FS.stat('/' + SETTINGS_NAME);
-    } catch (e) {
-      return;
-    }
-    const stamp = st.mtime.getTime() + ':' + st.size + ':' + st.ino;
-    if (this.stamp === undefined) {
-      this.stamp = stamp;
-      return;
-    }
-    if (stamp === this.stamp) return;
-    this.stamp = stamp;
-    const bytes = FS.readFile('/' + SETTINGS_NAME);
+  Instance.prototype.settings = function () {
+    return this.bytes;
+  };
+
+  // Saving (settings 9) replaces the file whole. Storage that is full or disabled is noted on the
+  // page; the program goes on with the new settings until the page is closed.
+  Instance.prototype.replaceSettings = function (bytes) {
+    this.bytes = bytes;
     current = bytes;
     storage.write(bytes);
+    return 0;
   };
 
   Instance.prototype.started = function () {
     if (this.accepted) return;
     this.accepted = true;
     // Start-up took the loaded file: from now on it is the stored one.
-    if (this.loaded) storage.write(this.bytes);
-    pendingLoaded = false;
+    if (this.loaded) {
+      current = this.bytes;
+      storage.write(this.bytes);
+    }
   };
 
   Instance.prototype.ended = function (status) {
     if (program !== this) return;
+    // Item 9 right after the start screen: start-up had accepted the file.
+    if (status === 0) this.started();
     api.ended = true;
     api.status = status;
     api.ready = false;
@@ -418,8 +412,7 @@
     api.ended = false;
     api.status = null;
     $('ended').hidden = true;
-    current = bytes;
-    pendingLoaded = loaded;
+    if (!loaded) current = bytes;
     const inst = new Instance(bytes, loaded);
     program = inst;
     return window
@@ -431,7 +424,6 @@
       .then((mod) => {
         if (program !== inst) return;
         inst.mod = mod;
-        mod.FS.writeFile('/' + SETTINGS_NAME, bytes);
         api.ready = true;
         mod.callMain([]);
       });
@@ -510,7 +502,7 @@
       storage.remove();
       startProgram(delivered, false);
     });
-    $('restart').addEventListener('click', () => startProgram(storedOrDelivered(), false));
+    $('restart').addEventListener('click', () => startProgram(current || storedOrDelivered(), false));
     $('load').addEventListener('change', (e) => {
       const file = e.target.files && e.target.files[0];
       e.target.value = '';

@@ -10,11 +10,12 @@
 // clock (see SoundClock); time is the page's monotonic clock since the program started.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/synthesizer.h"
+#include "console/host.h"
 #include "host/web/sound_clock.h"
+#include "media/synthesizer.h"
 
 namespace tonalvia::web {
 
@@ -25,8 +26,8 @@ class WebHost : public Host {
   WebHost(const WebHost&) = delete;
   WebHost& operator=(const WebHost&) = delete;
 
-  // Must be called once the console exists; starts the clock and the sound.
-  void attach(Console& pc);
+  // Starts the clock and the sound.
+  void attach(const Attachment& pc) override;
 
   Time now() override;
   void waitUntil(Time t) override;
@@ -34,8 +35,14 @@ class WebHost : public Host {
   void waitForToneSlot() override;
   void soundCalled(const SoundCall&) override { ++soundCalls_; }
 
-  // The program has ended: the page says so. Returns the exit status.
-  int finish(const ProgramEnd& end);
+  // The settings file lives in the page's storage: the page hands over the bytes it holds when
+  // the program starts, and keeps every replacement.
+  int readWholeFile(std::string_view name, std::string& bytes) override;
+  int replaceWholeFile(std::string_view name, std::string_view bytes) override;
+
+  // The program has ended: the page says so and offers to start it again.
+  int finish(const ProgramEnd& end) override;
+  int internalError(const std::exception& e) override;
 
   // The page's key handler: true when the key was the program's (the page then prevents the
   // browser's own action).
@@ -54,7 +61,7 @@ class WebHost : public Host {
   void sleep(double ms, bool wakeOnSound);
   std::uint64_t pageFrames();
 
-  Console* pc_ = nullptr;
+  const Attachment* pc_ = nullptr;
   double startMs_ = 0;
   int sampleRate_ = 48000;
   std::unique_ptr<Synthesizer> synth_;
