@@ -12,7 +12,7 @@ target_include_directories(tonalvia_media PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(tonalvia_media PUBLIC tonalvia_console)
 
 add_library(tonalvia_web_host STATIC src/host/web/web_host.cpp src/host/web/browser_keys.cpp
-                                     src/host/web/sound_clock.cpp)
+                                     src/host/web/sound_clock.cpp src/host/web/png_stream.cpp)
 target_link_libraries(tonalvia_web_host PUBLIC tonalvia_console tonalvia_media)
 
 add_executable(tonalvia app/web_main.cpp)
@@ -31,7 +31,7 @@ target_link_options(tonalvia PRIVATE
   -sINVOKE_RUN=0
   -sEXIT_RUNTIME=0
   -sFILESYSTEM=1
-  "-sEXPORTED_FUNCTIONS=[\"_main\",\"_tonalvia_key_down\",\"_tonalvia_key_up\"]"
+  "-sEXPORTED_FUNCTIONS=[\"_main\",\"_tonalvia_key_down\",\"_tonalvia_key_up\",\"_tonalvia_png_scanlines\",\"_tonalvia_png_file\",\"_tonalvia_png_size\",\"_malloc\",\"_free\"]"
   "-sEXPORTED_RUNTIME_METHODS=[\"callMain\",\"ccall\",\"FS\",\"HEAPU8\",\"HEAPF32\"]"
   --js-library ${web_library})
 set_property(TARGET tonalvia APPEND PROPERTY LINK_DEPENDS ${web_library})

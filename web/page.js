@@ -483,8 +483,22 @@
     return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}-${p(d.getHours())}${p(d.getMinutes())}${p(d.getSeconds())}`;
   }
 
-  function screenshot() {
-    return Promise.reject(new Error('not yet'));
+  // The screen as the window's F12 saves it: the program lays out the PNG, the browser's own
+  // deflate compresses its image data.
+  async function screenshot() {
+    const inst = program;
+    if (!inst || !inst.mod) throw new Error('Das Programm läuft nicht.');
+    const mod = inst.mod;
+    const rowsAt = mod._tonalvia_png_scanlines();
+    const rows = mod.HEAPU8.slice(rowsAt, rowsAt + mod._tonalvia_png_size());
+    const stream = new Blob([rows]).stream().pipeThrough(new CompressionStream('deflate'));
+    const zlib = new Uint8Array(await new Response(stream).arrayBuffer());
+    const at = mod._malloc(zlib.length);
+    mod.HEAPU8.set(zlib, at);
+    const fileAt = mod._tonalvia_png_file(at, zlib.length);
+    const file = mod.HEAPU8.slice(fileAt, fileAt + mod._tonalvia_png_size());
+    mod._free(at);
+    return new Blob([file], { type: 'image/png' });
   }
 
   function wire() {

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "host/web/browser_keys.h"
+#include "host/web/png_stream.h"
 
 // The page's side of the host, in web/library_tonalvia.js.
 extern "C" {
@@ -224,6 +225,26 @@ EMSCRIPTEN_KEEPALIVE int tonalvia_key_down(const char* code, const char* key, in
                                            int repeat) {
   tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance();
   return host ? host->keyDown(code, key, modifiers, repeat != 0) : 0;
+}
+
+// The screenshot, in two halves around the browser's compressor (png_stream.h). Each returns the
+// bytes' address; their count is tonalvia_png_size() until the next call.
+EMSCRIPTEN_KEEPALIVE const char* tonalvia_png_scanlines() {
+  tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance();
+  if (!host) return nullptr;
+  return host->pngPart(tonalvia::web::pngScanlines(host->screen())).data();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* tonalvia_png_file(const char* zlib, int size) {
+  tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance();
+  if (!host) return nullptr;
+  const std::string_view stream(zlib, static_cast<std::size_t>(size));
+  return host->pngPart(tonalvia::web::pngFile(host->screen(), stream)).data();
+}
+
+EMSCRIPTEN_KEEPALIVE int tonalvia_png_size() {
+  tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance();
+  return host ? static_cast<int>(host->pngPart().size()) : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void tonalvia_key_up() {

@@ -51,6 +51,10 @@ class WebHost : public Host {
   void keyUp();
 
   static WebHost* instance();
+  const Screen& screen() const { return pc_->screen; }
+  // Keeps the latest half of a screenshot for the page to copy out.
+  const std::string& pngPart(std::string bytes) { return png_ = std::move(bytes); }
+  const std::string& pngPart() const { return png_; }
 
  private:
   // Brings the sound up to the clock and hands the screen to the page when it changed.
@@ -70,6 +74,7 @@ class WebHost : public Host {
   bool soundOpen_ = true;  // what the worklet holds ends in silence that lasts
   double lastYieldMs_ = 0;
   bool polled_ = false;
+  std::string png_;
 
   std::uint64_t presentedVersion_ = ~std::uint64_t{0};
   std::uint64_t soundCalls_ = 0;
