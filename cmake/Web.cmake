@@ -3,8 +3,12 @@
 # and puts the static site together.
 
 # Asyncify lets the program's blocking waits return to the browser; the program ends by throwing
-# ProgramEnd, so C++ exceptions stay on.
+# ProgramEnd, so C++ exceptions stay on (emcc leaves them off unless asked), in every library:
+# the layers above are defined before this file is read.
 add_compile_options(-fexceptions)
+foreach(layer tonalvia_console tonalvia_core tonalvia_sections)
+  target_compile_options(${layer} PRIVATE -fexceptions)
+endforeach()
 
 # The media library without its PNG file writer: the page makes its screenshots itself.
 add_library(tonalvia_media STATIC src/media/synthesizer.cpp src/media/wav_file.cpp)

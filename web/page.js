@@ -439,6 +439,26 @@
     );
   }
 
+  // Straight into the program's export: ccall would take the sleeping program's pending wait for
+  // one of this call's own and hand back a promise.
+  function keyDown(mod, e) {
+    const code = cString(mod, e.code);
+    const key = cString(mod, e.key);
+    try {
+      return mod._tonalvia_key_down(code, key, modifiers(e), e.repeat ? 1 : 0);
+    } finally {
+      mod._free(code);
+      mod._free(key);
+    }
+  }
+  function cString(mod, s) {
+    const bytes = new TextEncoder().encode(s);
+    const at = mod._malloc(bytes.length + 1);
+    mod.HEAPU8.set(bytes, at);
+    mod.HEAPU8[at + bytes.length] = 0;
+    return at;
+  }
+
   window.addEventListener('keydown', (e) => {
     resumeAudio();
     if (e.key === 'F11' && !(e.ctrlKey || e.altKey || e.metaKey)) {
@@ -448,12 +468,7 @@
     }
     const inst = program;
     if (!inst || !inst.mod || api.ended) return;
-    const action = inst.mod.ccall(
-      'tonalvia_key_down',
-      'number',
-      ['string', 'string', 'number', 'number'],
-      [e.code, e.key, modifiers(e), e.repeat ? 1 : 0]
-    );
+    const action = keyDown(inst.mod, e);
     if (action === 1) {
       e.preventDefault();
       inst.wake();
@@ -461,7 +476,7 @@
   });
   window.addEventListener('keyup', () => {
     const inst = program;
-    if (inst && inst.mod && !api.ended) inst.mod.ccall('tonalvia_key_up', null, [], []);
+    if (inst && inst.mod && !api.ended) inst.mod._tonalvia_key_up();
   });
   window.addEventListener('pointerdown', resumeAudio, true);
 
