@@ -15,6 +15,8 @@
   const REPORT_TIMEOUT_MS = 300;
   // After a key or click, sound that has not started by then is off.
   const SOUND_START_MS = 1500;
+  // Silence for this long suspends the audio context until the next tone.
+  const IDLE_SUSPEND_MS = 5000;
 
   const $ = (id) => document.getElementById(id);
 
@@ -25,6 +27,7 @@
     sound: 'waiting', // 'waiting' for a key or click, 'on', or 'off'
     gaps: 0, // frames the worklet had to play without a block (0 in a clean run)
     framesDrawn: 0,
+    firstFrameAt: 0, // performance.now() of the first picture drawn
     recording: () => recording(),
     screenshot: () => screenshot(),
   };
@@ -132,25 +135,43 @@
     ctx: null,
     node: null,
     rate: 48000,
+    available: true, // the browser has Web Audio
     generation: 0,
     live: false, // the worklet reports for the current generation
     frames: 0,
     lastReportAt: 0,
     gestured: false,
-    offTimer: 0,
+    // Sound asked for and on its way (the context starting or resuming): the tone queue waits for
+    // it rather than running on the page's clock into sound nobody hears.
+    starting: false,
+    startTimer: 0,
+    idle: false, // suspended because the program has been silent for a while
+    quietSince: 0,
     recordings: new Map(),
     nextRecording: 1,
   };
 
+  // The context's rate, known before the first key or click: the synthesiser runs at it from the
+  // program's start. The context that plays is made at the first gesture with this same rate (the
+  // device's own, so nothing is resampled); this one is closed at once, as a context that may not
+  // play yet still costs a share of a core while it waits.
+  function probeRate() {
+    try {
+      const probe = new AudioContext();
+      audio.rate = probe.sampleRate;
+      probe.close().catch(() => {});
+    } catch (e) {
+      audio.available = false;
+      soundOff();
+    }
+  }
+
   async function setUpAudio() {
     try {
-      audio.ctx = new AudioContext({ latencyHint: 'interactive' });
-    } catch (e) {
-      soundOff();
-      return;
-    }
-    audio.rate = audio.ctx.sampleRate;
-    try {
+      audio.ctx = new AudioContext({ latencyHint: 'interactive', sampleRate: audio.rate });
+      audio.ctx.onstatechange = () => {
+        if (audio.ctx.state === 'running' && audio.node) restartSound();
+      };
       await audio.ctx.audioWorklet.addModule('worklet.js');
       audio.node = new AudioWorkletNode(audio.ctx, 'tonalvia-output', {
         numberOfInputs: 0,
@@ -162,14 +183,12 @@
       audio.node.connect(audio.ctx.destination);
     } catch (e) {
       audio.node = null;
+      audio.available = false;
       soundOff();
       return;
     }
-    audio.ctx.onstatechange = () => {
-      if (audio.ctx.state === 'running') restartSound();
-    };
     if (audio.ctx.state === 'running') restartSound();
-    else showSoundState();
+    else audio.ctx.resume().catch(() => {});
   }
 
   // A new generation: the worklet forgets every block it holds and counts from 0 again.
@@ -182,8 +201,10 @@
 
   function workletMessage(m) {
     if (m.type === 'report') {
-      if (m.generation !== audio.generation) return;
+      if (m.generation !== audio.generation || audio.idle) return;
       audio.live = true;
+      audio.starting = false;
+      clearTimeout(audio.startTimer);
       audio.frames = m.frames;
       audio.lastReportAt = performance.now();
       api.gaps = m.gaps;
@@ -199,25 +220,50 @@
     }
   }
 
-  function report() {
-    if (audio.live && performance.now() - audio.lastReportAt > REPORT_TIMEOUT_MS) {
-      // Stopped playing (a suspended context, a lost device): whatever it still holds must never
-      // play late, so the next run starts a new generation.
-      restartSound();
-      if (audio.gestured) soundOff();
-    }
-    return { running: audio.live, generation: audio.generation, frames: audio.frames };
+  // Starting or resuming the sound; where it has not started after a while, it is off.
+  function startSound() {
+    if (!audio.available || audio.starting) return;
+    audio.starting = true;
+    audio.idle = false;
+    clearTimeout(audio.startTimer);
+    audio.startTimer = setTimeout(() => {
+      audio.starting = false;
+      if (!audio.live) soundOff();
+    }, SOUND_START_MS);
+    if (!audio.ctx) setUpAudio();
+    else audio.ctx.resume().catch(() => {});
   }
 
-  function resumeAudio() {
-    if (!audio.ctx) return;
-    if (!audio.gestured) {
-      audio.gestured = true;
-      audio.offTimer = setTimeout(() => {
-        if (!audio.live) soundOff();
-      }, SOUND_START_MS);
+  // The host asks at every wake; wanted: tones are queued or still sounding.
+  function report(wanted) {
+    const now = performance.now();
+    if (audio.live && now - audio.lastReportAt > REPORT_TIMEOUT_MS) {
+      // Stopped playing (a lost device, a context the system suspended): whatever the worklet
+      // still holds must never play late, so the next run starts a new generation.
+      restartSound();
+      soundOff();
     }
-    if (audio.ctx.state !== 'running') audio.ctx.resume().catch(() => {});
+    if (wanted) {
+      audio.quietSince = 0;
+      if (audio.idle && audio.gestured) startSound();
+    } else if (audio.live) {
+      if (!audio.quietSince) audio.quietSince = now;
+      else if (now - audio.quietSince > IDLE_SUSPEND_MS) {
+        // Silent for a while: a running context costs a share of a core even when it plays
+        // nothing. The next tone resumes it, and the tone queue waits for that.
+        audio.idle = true;
+        audio.live = false;
+        audio.quietSince = 0;
+        audio.ctx.suspend().catch(() => {});
+      }
+    }
+    return { running: audio.live, held: audio.starting && wanted, generation: audio.generation, frames: audio.frames };
+  }
+
+  function gesture() {
+    if (audio.gestured) return;
+    audio.gestured = true;
+    startSound();
   }
 
   function soundOff() {
@@ -325,7 +371,9 @@
     if (this.wakeOnSound) this.wake();
   };
 
-  Instance.prototype.report = report;
+  Instance.prototype.report = function (wanted) {
+    return report(wanted);
+  };
 
   Instance.prototype.feed = function (data, frames, start, generation, open) {
     if (!audio.node || generation !== audio.generation) return;
@@ -358,6 +406,7 @@
     const px = heap.subarray(s.pixels, s.pixels + SCREEN_W * SCREEN_H);
     for (let i = 0; i < px.length; i++) image32[i] = colours[px[i] & 15];
     ctx2d.putImageData(image, 0, 0);
+    if (!api.framesDrawn) api.firstFrameAt = performance.now();
     api.framesDrawn++;
   };
 
@@ -460,7 +509,7 @@
   }
 
   window.addEventListener('keydown', (e) => {
-    resumeAudio();
+    gesture();
     if (e.key === 'F11' && !(e.ctrlKey || e.altKey || e.metaKey)) {
       e.preventDefault();
       if (!e.repeat) toggleFullScreen();
@@ -478,7 +527,7 @@
     const inst = program;
     if (inst && inst.mod && !api.ended) inst.mod._tonalvia_key_up();
   });
-  window.addEventListener('pointerdown', resumeAudio, true);
+  window.addEventListener('pointerdown', gesture, true);
 
   // ---- Controls -----------------------------------------------------------------------------------
   function download(blob, name) {
@@ -572,7 +621,7 @@
       // First visit: the delivered file becomes the stored one.
       if (!storage.problem) storage.write(delivered);
     }
-    await setUpAudio();
+    probeRate();
     await startProgram(bytes, false);
   }
 

@@ -15,7 +15,7 @@ extern "C" {
 int tonalvia_js_attach(const std::uint8_t* pixels, const std::uint8_t* palette,
                        const std::uint64_t* version);
 void tonalvia_js_sleep(double ms, int wakeOnSound);
-void tonalvia_js_report(double* out);
+void tonalvia_js_report(double* out, int wanted);
 void tonalvia_js_feed(const float* samples, std::uint32_t frames, double workletFrame,
                       std::uint32_t generation, int open);
 void tonalvia_js_screen_changed();
@@ -83,12 +83,15 @@ std::uint64_t WebHost::pageFrames() {
 }
 
 void WebHost::feedSound() {
-  double r[3];
-  tonalvia_js_report(r);
+  // Sound is wanted while tones are queued and until what the worklet holds has fallen silent.
+  const bool wanted = pc_->tones.size() > 0 || (clock_->audible() && !soundOpen_);
+  double r[4];
+  tonalvia_js_report(r, wanted ? 1 : 0);
   WorkletReport report;
   report.running = r[0] != 0;
-  report.generation = static_cast<std::uint32_t>(r[1]);
-  report.frames = static_cast<std::uint64_t>(r[2]);
+  report.held = r[1] != 0;
+  report.generation = static_cast<std::uint32_t>(r[2]);
+  report.frames = static_cast<std::uint64_t>(r[3]);
   const std::uint64_t played = clock_->update(pageFrames(), report, synth_->position());
   // What the clock has passed without being rendered was never heard: it only moves the queue on.
   if (synth_->position() < played) synth_->render(nullptr, played - synth_->position());
