@@ -80,9 +80,18 @@ class TonalviaOutput extends AudioWorkletProcessor {
       }
     }
     rec.frames += samples.length;
-    while (rec.frames > this.keepFrames && rec.chunks.length > 1) {
-      const first = rec.chunks.shift();
-      rec.frames -= typeof first === 'number' ? first : first.length;
+    // Exactly the last keepFrames: whole chunks go, the oldest one left is cut to fit.
+    while (rec.frames > this.keepFrames && rec.chunks.length > 0) {
+      const first = rec.chunks[0];
+      const length = typeof first === 'number' ? first : first.length;
+      const over = rec.frames - this.keepFrames;
+      if (over >= length) {
+        rec.chunks.shift();
+        rec.frames -= length;
+      } else {
+        rec.chunks[0] = typeof first === 'number' ? first - over : first.subarray(over);
+        rec.frames -= over;
+      }
     }
   }
 

@@ -158,3 +158,22 @@ test('a recorded hearing-test pass is gap-free and clean', async () => {
   console.log(`# sweep ${seconds.toFixed(2)} s, ${windows} windows, worst spur ${worst.toFixed(1)} dB, block levels within ${(loudest - quietest).toFixed(3)} dB`);
   assert.deepEqual(page.errors, []);
 });
+
+test('where audio cannot run, the page says so and the program keeps its time', async () => {
+  const context = await chromium.browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument(() => {
+    delete window.AudioContext;
+    delete window.webkitAudioContext;
+  });
+  await page.goto(served.url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.tonalvia && window.tonalvia.ready);
+  const note = await page.$eval('#sound-note', (e) => (e.hidden ? '' : e.textContent));
+  assert.match(note, /^Ton aus/);
+  // The start screen's 4 s pass on the page's clock: the main menu polls for keys by 5 s.
+  const t0 = Date.now();
+  await page.waitForFunction(() => window.tonalvia.framesDrawn >= 2, { timeout: 8000 });
+  const seconds = (Date.now() - t0) / 1000;
+  assert.ok(seconds > 3 && seconds < 6, `main menu after ${seconds} s`);
+  await context.close();
+});
