@@ -359,6 +359,7 @@
     this.waker = wake;
     this.wakeOnSound = wakeOnSound;
     if (ms <= 0) immediately(wake);
+    else if (document.hidden && ticker) ticker.after(ms, wake);
     else timer = setTimeout(wake, ms);
   };
 
@@ -447,6 +448,35 @@
         ? 'Das Programm ist beendet.'
         : 'Das Programm ist mit einer Meldung beendet worden (siehe Bildschirm).';
   };
+
+  // A hidden tab's timers fire once a second at most, after a while once a minute; a worker's
+  // are not held back, so a wait in a hidden tab still ends on time.
+  const ticker = (() => {
+    try {
+      const code = 'onmessage = (e) => setTimeout(() => postMessage(e.data), e.data.ms);';
+      const worker = new Worker(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));
+      const waiting = new Map();
+      let next = 1;
+      worker.onmessage = (e) => {
+        const f = waiting.get(e.data.id);
+        waiting.delete(e.data.id);
+        if (f) f();
+      };
+      return {
+        after(ms, f) {
+          const id = next++;
+          waiting.set(id, f);
+          worker.postMessage({ id, ms });
+        },
+      };
+    } catch (e) {
+      return null;
+    }
+  })();
+  // A wait begun on the page's timers moves to the worker's when the tab is hidden.
+  document.addEventListener('visibilitychange', () => {
+    if (program) program.wake();
+  });
 
   function immediately(f) {
     const channel = new MessageChannel();
