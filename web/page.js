@@ -77,13 +77,6 @@
         return false;
       }
     },
-    remove() {
-      try {
-        window.localStorage.removeItem(STORAGE_KEY);
-      } catch (e) {
-        this.fail(e);
-      }
-    },
     fail(e) {
       const full = e && (e.name === 'QuotaExceededError' || e.code === 22);
       this.problem = full ? 'full' : 'disabled';
@@ -607,7 +600,8 @@
       download(new Blob([storedOrDelivered()], { type: 'application/octet-stream' }), SETTINGS_NAME)
     );
     $('reset').addEventListener('click', () => {
-      storage.remove();
+      // As on the first visit: the delivered file is the stored one again.
+      storage.write(delivered);
       startProgram(delivered, false);
     });
     $('restart').addEventListener('click', () => startProgram(current || storedOrDelivered(), false));

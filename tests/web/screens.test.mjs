@@ -57,5 +57,9 @@ test('the canvas shows the replay tool\'s pictures', async () => {
     const differing = await canvasMatches(page, path.join(shots, `${name}.png`), wait);
     assert.equal(differing, 0, `${name}: ${differing} pixels differ`);
   }
+  // Waiting for ENTER, the screen does not change: no frame is drawn.
+  const drawn = await page.evaluate(() => window.tonalvia.framesDrawn);
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.equal(await page.evaluate(() => window.tonalvia.framesDrawn), drawn);
   assert.deepEqual(page.errors, []);
 });

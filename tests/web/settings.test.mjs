@@ -158,3 +158,47 @@ test('the screenshot is the replay tool\'s picture', async () => {
   console.log(`# screenshot ${shot.length} bytes, the replay tool's ${theirs.length}; byte-identical: ${shot.equals(theirs)}`);
   await context.close();
 });
+
+test('a damaged stored file never leaves the page stuck: the reset brings back the delivered one', async () => {
+  const damaged = Buffer.from(delivered.toString('latin1').replace(/,[^,]*$/, ''), 'latin1');
+  const refused = replayed('wait 10\nfinal end.png\n', damaged);
+  const menu = replayed('wait 5\nshot menu.png\n');
+  const { context, page } = await freshPage();
+  await page.evaluate((bytes) => {
+    localStorage.setItem('tonalvia:Tonalvia.dat', String.fromCharCode(...bytes));
+  }, Array.from(damaged));
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => window.tonalvia.ended, { timeout: 10000 });
+  assert.equal(await canvasMatches(page, path.join(refused, 'end.png')), 0);
+  await page.click('#reset');
+  await page.waitForFunction(() => window.tonalvia.ready && !window.tonalvia.ended);
+  assert.equal(await canvasMatches(page, path.join(menu, 'menu.png'), 8000), 0);
+  assert.deepEqual(await stored(page), Array.from(delivered));
+  await context.close();
+});
+
+test('full storage gives a note and the program goes on with the saved settings', async () => {
+  const context = await chromium.browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument(() => {
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      // The first visit's seed still fits; nothing after it.
+      if (window.seeded) throw new DOMException('full', 'QuotaExceededError');
+      window.seeded = true;
+      return setItem.call(this, key, value);
+    };
+  });
+  await page.goto(served.url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.tonalvia && window.tonalvia.ready);
+  await sleep(4500);
+  for (const k of ['4', '1', '1', '9']) {
+    await press(page, k);
+    await sleep(300);
+  }
+  await page.waitForFunction(() => !document.getElementById('storage-note').hidden, { timeout: 5000 });
+  assert.match(await page.$eval('#storage-note', (e) => e.textContent), /voll/);
+  assert.deepEqual(await stored(page), Array.from(delivered), 'the stored file as it was');
+  assert.equal(await page.evaluate(() => window.tonalvia.ended), false);
+  await context.close();
+});
