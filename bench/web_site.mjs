@@ -106,7 +106,8 @@ async function main() {
     // Alternating, three times each: the machine's other load moves every figure.
     const scenarios = {
       'empty page': [ 'about:blank', async () => {}],
-      'main menu, before sound': [served.url, async () => sleep(5000)],
+      // Past the start screen, and past the teardown of the context that told the rate.
+      'main menu, before sound': [served.url, async () => sleep(8000)],
       'main menu, sound started': [
         served.url,
         async (page) => {
