@@ -2,8 +2,8 @@
 // program gets its page side as Module.tonalvia (web/tonalvia.js), so a restarted program never
 // talks to the glue of the one before.
 mergeInto(LibraryManager.library, {
-  tonalvia_js_attach: function (pixels, palette, version) {
-    return Module.tonalvia.attach(pixels, palette, version);
+  tonalvia_js_attach: function (pixels, colours, version) {
+    return Module.tonalvia.attach(pixels, colours, version);
   },
 
   tonalvia_js_sleep__deps: ['$Asyncify'],

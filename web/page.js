@@ -333,8 +333,10 @@
     this.loaded = loaded;
   }
 
-  Instance.prototype.attach = function (pixels, palette, version) {
-    this.screen = { pixels, palette, version };
+  // The program's framebuffer of colour indices, the colour of each index (canvas pixels, which
+  // the host keeps up to date) and the screen's version, all in the program's memory.
+  Instance.prototype.attach = function (pixels, colours, version) {
+    this.screen = { pixels, colours, version };
     this.screenChanged();
     return audio.rate;
   };
@@ -390,13 +392,7 @@
     const version = new Uint32Array(heap.buffer, s.version, 1)[0];
     if (version === this.drawnVersion) return;
     this.drawnVersion = version;
-    const colours = new Uint32Array(16);
-    for (let i = 0; i < 16; i++) {
-      const c = heap[s.palette + i];
-      // rgbRGB: each channel 0x55 x (2 x primary bit + secondary bit).
-      const ch = (p, q) => 0x55 * (2 * ((c >> p) & 1) + ((c >> q) & 1));
-      colours[i] = 0xff000000 | (ch(0, 3) << 16) | (ch(1, 4) << 8) | ch(2, 5);
-    }
+    const colours = new Uint32Array(heap.buffer, s.colours, 16);
     const px = heap.subarray(s.pixels, s.pixels + SCREEN_W * SCREEN_H);
     for (let i = 0; i < px.length; i++) image32[i] = colours[px[i] & 15];
     ctx2d.putImageData(image, 0, 0);

@@ -6,29 +6,22 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, test } from 'node:test';
 
 import {
+  browserForTests,
   canvasMatches,
   decodePng,
   delivered,
-  launch,
   openPage,
   press,
   replay,
-  serveSite,
   sleep,
 } from './support.mjs';
 
-let served, chromium;
+const rig = browserForTests();
 const folders = [];
-before(async () => {
-  served = await serveSite();
-  chromium = await launch();
-});
-after(async () => {
-  await chromium?.close();
-  served?.server.close();
+after(() => {
   for (const f of folders) fs.rmSync(f, { recursive: true, force: true });
 });
 
@@ -45,8 +38,8 @@ const stored = (page) =>
   });
 
 async function freshPage() {
-  const context = await chromium.browser.createBrowserContext();
-  const page = await openPage(context, served.url);
+  const context = await rig.browser.createBrowserContext();
+  const page = await openPage(context, rig.url);
   return { context, page };
 }
 
@@ -122,7 +115,7 @@ test('a file over 1 MiB is refused at once', async () => {
 
 test('without storage the program runs with the delivered file and the page says so', async () => {
   const menu = replayed('wait 5\nshot menu.png\n');
-  const context = await chromium.browser.createBrowserContext();
+  const context = await rig.browser.createBrowserContext();
   const page = await context.newPage();
   await page.evaluateOnNewDocument(() => {
     Object.defineProperty(window, 'localStorage', {
@@ -131,7 +124,7 @@ test('without storage the program runs with the delivered file and the page says
       },
     });
   });
-  await page.goto(served.url, { waitUntil: 'load' });
+  await page.goto(rig.url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.tonalvia && window.tonalvia.ready);
   const text = await page.$eval('#storage-note', (e) => (e.hidden ? '' : e.textContent));
   assert.match(text, /keinen Speicher/);
@@ -178,7 +171,7 @@ test('a damaged stored file never leaves the page stuck: the reset brings back t
 });
 
 test('full storage gives a note and the program goes on with the saved settings', async () => {
-  const context = await chromium.browser.createBrowserContext();
+  const context = await rig.browser.createBrowserContext();
   const page = await context.newPage();
   await page.evaluateOnNewDocument(() => {
     const setItem = Storage.prototype.setItem;
@@ -189,7 +182,7 @@ test('full storage gives a note and the program goes on with the saved settings'
       return setItem.call(this, key, value);
     };
   });
-  await page.goto(served.url, { waitUntil: 'load' });
+  await page.goto(rig.url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.tonalvia && window.tonalvia.ready);
   await sleep(4500);
   for (const k of ['4', '1', '1', '9']) {

@@ -12,7 +12,7 @@
 
 // The page's side of the host, in web/library_tonalvia.js.
 extern "C" {
-int tonalvia_js_attach(const std::uint8_t* pixels, const std::uint8_t* palette,
+int tonalvia_js_attach(const std::uint8_t* pixels, const std::uint32_t* colours,
                        const std::uint64_t* version);
 void tonalvia_js_sleep(double ms, int wakeOnSound);
 void tonalvia_js_report(double* out, int wanted);
@@ -63,7 +63,8 @@ WebHost* WebHost::instance() {
 void WebHost::attach(const Attachment& pc) {
   pc_ = &pc;
   const Screen& screen = pc.screen;
-  sampleRate_ = tonalvia_js_attach(screen.pixels.data(), screen.palette.data(), &screen.version);
+  updateColours();
+  sampleRate_ = tonalvia_js_attach(screen.pixels.data(), colours_.data(), &screen.version);
   synth_ = std::make_unique<Synthesizer>(pc.tones, sampleRate_);
   clock_ = std::make_unique<SoundClock>(sampleRate_);
   block_.resize(kMaxBlock);
@@ -112,10 +113,19 @@ void WebHost::feedSound() {
   }
 }
 
+void WebHost::updateColours() {
+  for (int i = 0; i < 16; ++i) {
+    const Rgb c = rgbOfDisplayColour(pc_->screen.palette[i]);
+    // A canvas pixel's bytes in memory order: red, green, blue, alpha.
+    colours_[i] = 0xFF000000u | (std::uint32_t{c.b} << 16) | (std::uint32_t{c.g} << 8) | c.r;
+  }
+}
+
 void WebHost::service() {
   feedSound();
   if (pc_->screen.version != presentedVersion_) {
     presentedVersion_ = pc_->screen.version;
+    updateColours();
     tonalvia_js_screen_changed();
   }
 }
