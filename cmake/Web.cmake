@@ -1,0 +1,37 @@
+# The browser edition (emcmake): the program's layers and the browser's host, linked to
+# tonalvia-program.js + tonalvia-program.wasm, which web/index.html and web/page.js load.
+# ./web.sh builds it and puts the static site together.
+
+# Asyncify lets the program's blocking waits return to the browser; the program ends by throwing
+# ProgramEnd, so C++ exceptions stay on (emcc leaves them off unless asked), in every library:
+# the layers are defined before this file is read.
+add_compile_options(-fexceptions)
+foreach(layer tonalvia_console tonalvia_media tonalvia_core tonalvia_sections tonalvia_program)
+  target_compile_options(${layer} PRIVATE -fexceptions)
+endforeach()
+
+tonalvia_library(tonalvia_web_host host/web browser_keys.cpp png_stream.cpp sound_clock.cpp
+                 web_host.cpp)
+target_link_libraries(tonalvia_web_host PUBLIC tonalvia_console tonalvia_media)
+
+add_executable(tonalvia app/web_main.cpp)
+target_link_libraries(tonalvia PRIVATE tonalvia_web_host tonalvia_program)
+set(web_library ${PROJECT_SOURCE_DIR}/web/library_tonalvia.js)
+target_link_options(tonalvia PRIVATE
+  -fexceptions
+  -sASYNCIFY
+  "-sASYNCIFY_IMPORTS=[\"tonalvia_js_sleep\"]"
+  -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH
+  -sINITIAL_MEMORY=16777216
+  -sTOTAL_STACK=1048576
+  -sMODULARIZE -sEXPORT_NAME=TonalviaModule
+  -sENVIRONMENT=web
+  -sINVOKE_RUN=0
+  -sEXIT_RUNTIME=0
+  "-sEXPORTED_FUNCTIONS=[\"_main\",\"_tonalvia_key_down\",\"_tonalvia_key_up\",\"_tonalvia_png_scanlines\",\"_tonalvia_png_file\",\"_tonalvia_png_size\",\"_malloc\",\"_free\"]"
+  "-sEXPORTED_RUNTIME_METHODS=[\"callMain\"]"
+  --js-library ${web_library})
+set_property(TARGET tonalvia APPEND PROPERTY LINK_DEPENDS ${web_library})
+set_target_properties(tonalvia PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
+                                          OUTPUT_NAME tonalvia-program SUFFIX ".js")

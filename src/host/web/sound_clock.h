@@ -1,0 +1,64 @@
+#pragma once
+// The tone queue's clock in the browser. While the audio worklet plays, the frames it has played
+// are the clock, as the audio callback is in the window; while no audio runs (before the first
+// key or click, no output device, a worklet that failed to load, a context that stays suspended)
+// the page's own clock takes over at the frame where the worklet stopped, so the program's timing
+// never jumps and never stops. While sound that was asked for is starting (the context resuming
+// after a silence), the clock holds, so that the first tone is heard whole rather than consumed
+// unheard; the program's own time runs on.
+//
+// Frames are counted at the audio context's rate from program start (the synthesiser's sample
+// numbers). The worklet counts its own frames from 0 in each "generation": every time the page
+// (re)starts it, so that nothing of an earlier run of the worklet is ever mixed into a new one.
+#include <cstdint>
+
+namespace tonalvia::web {
+
+// What the page last heard from the worklet.
+struct WorkletReport {
+  bool running = false;          // the context runs and the worklet reports in time
+  bool held = false;             // not yet, but the sound is starting: the queue waits for it
+  std::uint32_t generation = 0;  // the worklet run these frames belong to
+  std::uint64_t frames = 0;      // frames the worklet has output in this generation
+};
+
+class SoundClock {
+ public:
+  // How far ahead of the worklet the synthesiser renders: room for the page's thread to be late
+  // by a frame or a garbage collection without a gap, and no more, since a tone queued now is
+  // heard only after it.
+  static constexpr std::uint64_t kLeadMs = 46;
+
+  explicit SoundClock(int sampleRate) : rate_(sampleRate) {}
+
+  // Updates the clock; pageFrames is the page's time since program start in frames, rendered the
+  // synthesiser's position. Returns the frames played, which never decreases.
+  std::uint64_t update(std::uint64_t pageFrames, const WorkletReport& report,
+                       std::uint64_t rendered);
+
+  bool audible() const { return audible_; }
+  std::uint64_t played() const { return played_; }
+  // How far the synthesiser should have rendered: ahead by the lead while the worklet plays,
+  // just up to the clock while nothing is heard.
+  std::uint64_t renderTarget() const { return audible_ ? played_ + lead() : played_; }
+  std::uint64_t lead() const { return static_cast<std::uint64_t>(rate_) * kLeadMs / 1000; }
+  // The worklet's frame number of a synthesiser frame (only while audible).
+  std::uint64_t workletFrame(std::uint64_t synthFrame) const {
+    return synthFrame - audioBase_ + workletBase_;
+  }
+  std::uint32_t generation() const { return generation_; }
+
+ private:
+  int rate_;
+  bool audible_ = false;
+  std::uint64_t played_ = 0;
+  // Page clock: played = pageBase_ + (pageFrames - pageStart_).
+  std::uint64_t pageBase_ = 0;
+  std::uint64_t pageStart_ = 0;
+  // Worklet clock: played = audioBase_ + (frames - workletBase_).
+  std::uint32_t generation_ = 0;
+  std::uint64_t audioBase_ = 0;
+  std::uint64_t workletBase_ = 0;
+};
+
+}  // namespace tonalvia::web

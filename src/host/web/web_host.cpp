@@ -1,0 +1,264 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "console/console.h"
+#include "host/web/browser_keys.h"
+#include "host/web/png_stream.h"
+
+// The page's side of the host, in web/library_tonalvia.js.
+extern "C" {
+int tonalvia_js_attach(const std::uint8_t* pixels, const std::uint32_t* colours,
+                       const std::uint64_t* version);
+void tonalvia_js_sleep(double ms, int wakeOnSound);
+void tonalvia_js_report(double* out, int wanted);
+void tonalvia_js_feed(const float* samples, std::uint32_t frames, double workletFrame,
+                      std::uint32_t generation, int open);
+void tonalvia_js_screen_changed();
+void tonalvia_js_started();
+int tonalvia_js_settings_size();
+void tonalvia_js_settings_read(char* out);
+int tonalvia_js_settings_replace(const char* bytes, int size);
+void tonalvia_js_ended(int status, int stoppedByHost);
+}
+
+namespace tonalvia::web {
+namespace {
+
+WebHost* theHost = nullptr;
+
+// While the program is busy (a sweep queues tones between its polls), return to the browser at
+// least this often, so that the page's key events and frames are never held up for long.
+constexpr double kBusySliceMs = 8;
+// How long one wait for a free slot of the tone queue may last while no sound is heard: the
+// page's clock then consumes the queue, and a slot frees within a tone unit or two.
+constexpr double kToneSlotWaitMs = 4;
+// Longest single wait: the page's clock and its timers stay in step even when nothing wakes us.
+constexpr double kMaxSleepMs = 250;
+// The longest block handed to the worklet at once.
+constexpr std::uint64_t kMaxBlock = 4096;
+
+constexpr int kCtrl = 1, kAlt = 2, kMeta = 4, kAltGraph = 8;
+
+}  // namespace
+
+WebHost::WebHost() {
+  theHost = this;
+}
+
+WebHost::~WebHost() {
+  if (theHost == this) theHost = nullptr;
+}
+
+WebHost* WebHost::instance() {
+  return theHost;
+}
+
+void WebHost::attach(const Attachment& pc) {
+  pc_ = &pc;
+  const Screen& screen = pc.screen;
+  updateColours();
+  sampleRate_ = tonalvia_js_attach(screen.pixels.data(), colours_.data(), &screen.version);
+  synth_ = std::make_unique<Synthesizer>(pc.tones, sampleRate_);
+  clock_ = std::make_unique<SoundClock>(sampleRate_);
+  block_.resize(kMaxBlock);
+  startMs_ = emscripten_get_now();
+  lastYieldMs_ = startMs_;
+}
+
+Time WebHost::now() {
+  const double ms = emscripten_get_now() - startMs_;
+  // Milliseconds of a double are exact to well below a microsecond for years of running.
+  return static_cast<Time>(std::floor(ms * (static_cast<double>(kTimePerSecond) / 1000.0)));
+}
+
+std::uint64_t WebHost::pageFrames() {
+  return samplesBefore(now(), sampleRate_);
+}
+
+void WebHost::feedSound() {
+  // Sound is wanted while tones are queued and until what the worklet holds has fallen silent.
+  const bool wanted = pc_->tones.size() > 0 || (clock_->audible() && !soundOpen_);
+  double r[4];
+  tonalvia_js_report(r, wanted ? 1 : 0);
+  WorkletReport report;
+  report.running = r[0] != 0;
+  report.held = r[1] != 0;
+  report.generation = static_cast<std::uint32_t>(r[2]);
+  report.frames = static_cast<std::uint64_t>(r[3]);
+  const std::uint64_t played = clock_->update(pageFrames(), report, synth_->position());
+  // What the clock has passed without being rendered was never heard: it only moves the queue on.
+  if (synth_->position() < played) synth_->render(nullptr, played - synth_->position());
+  if (!clock_->audible()) return;
+  const std::uint64_t target = clock_->renderTarget();
+  while (synth_->position() < target) {
+    const std::uint64_t from = synth_->position();
+    const std::size_t n = static_cast<std::size_t>(std::min(target - from, kMaxBlock));
+    synth_->render(block_.data(), n);
+    const bool silent = std::all_of(block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(n),
+                                    [](float s) { return s == 0.0f; });
+    // A silent block with nothing queued after it stays silent until the program queues a tone,
+    // and the program runs only when we do: the worklet may play silence on past its end.
+    soundOpen_ = silent && pc_->tones.size() == 0;
+    tonalvia_js_feed(silent ? nullptr : block_.data(), static_cast<std::uint32_t>(n),
+                     static_cast<double>(clock_->workletFrame(from)), clock_->generation(),
+                     soundOpen_ ? 1 : 0);
+  }
+}
+
+void WebHost::updateColours() {
+  for (int i = 0; i < 16; ++i) {
+    const Rgb c = rgbOfDisplayColour(pc_->screen.palette[i]);
+    // A canvas pixel's bytes in memory order: red, green, blue, alpha.
+    colours_[i] = 0xFF000000u | (std::uint32_t{c.b} << 16) | (std::uint32_t{c.g} << 8) | c.r;
+  }
+}
+
+void WebHost::service() {
+  feedSound();
+  if (pc_->screen.version != presentedVersion_) {
+    presentedVersion_ = pc_->screen.version;
+    updateColours();
+    tonalvia_js_screen_changed();
+  }
+}
+
+void WebHost::sleep(double ms, bool wakeOnSound) {
+  tonalvia_js_sleep(std::clamp(ms, 0.0, kMaxSleepMs), wakeOnSound ? 1 : 0);
+  lastYieldMs_ = emscripten_get_now();
+}
+
+void WebHost::waitUntil(Time t) {
+  for (;;) {
+    service();
+    const Time left = t - now();
+    if (left <= 0) return;
+    sleep(static_cast<double>(left) * 1000.0 / static_cast<double>(kTimePerSecond),
+          clock_->audible() && !soundOpen_);
+  }
+}
+
+void WebHost::noKeyWaiting() {
+  if (!polled_) {
+    // Start-up only pauses; the first poll of the keyboard is the main menu's.
+    polled_ = true;
+    tonalvia_js_started();
+  }
+  const std::uint64_t version = pc_->screen.version;
+  const bool onlyPolling = version == pollVersion_ && soundCalls_ == pollSoundCalls_;
+  pollVersion_ = version;
+  pollSoundCalls_ = soundCalls_;
+  service();
+  if (!onlyPolling) {
+    // Busy: the program is doing something between its polls. Let the page in now and then.
+    if (emscripten_get_now() - lastYieldMs_ >= kBusySliceMs) sleep(0, false);
+    return;
+  }
+  // The program does nothing but wait for a key: sleep until one arrives, or until the next
+  // clock tick, where a timer event or a counted pause may be due.
+  const Time t = now();
+  const Time nextTick = (t / kTimePerTick + 1) * kTimePerTick;
+  sleep(static_cast<double>(nextTick - t) * 1000.0 / static_cast<double>(kTimePerSecond),
+        clock_->audible() && !soundOpen_);
+}
+
+void WebHost::waitForToneSlot() {
+  service();
+  if (!pc_->tones.full()) return;
+  // While the worklet plays, its next report frees slots; otherwise the page's clock does.
+  if (clock_->audible())
+    sleep(kMaxSleepMs, true);
+  else
+    sleep(kToneSlotWaitMs, false);
+}
+
+int WebHost::readWholeFile(std::string_view name, std::string& bytes) {
+  // The page keeps one file, the settings file; the program names no other.
+  if (name != "Tonalvia.dat") return Host::readWholeFile(name, bytes);
+  const int size = tonalvia_js_settings_size();
+  if (size < 0) return failure::kFileNotFound;
+  bytes.assign(static_cast<std::size_t>(size), '\0');
+  tonalvia_js_settings_read(bytes.data());
+  return 0;
+}
+
+int WebHost::replaceWholeFile(std::string_view name, std::string_view bytes) {
+  if (name != "Tonalvia.dat") return Host::replaceWholeFile(name, bytes);
+  return tonalvia_js_settings_replace(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+int WebHost::finish(const ProgramEnd& end) {
+  if (pc_) {
+    pc_->tones.silence();
+    service();
+  }
+  tonalvia_js_ended(end.status, end.stoppedByHost ? 1 : 0);
+  return end.stoppedByHost ? 0 : end.status;
+}
+
+int WebHost::internalError(const std::exception& e) {
+  std::fprintf(stderr, "tonalvia: internal error: %s\n", e.what());
+  return finish(ProgramEnd{1, false});
+}
+
+int WebHost::keyDown(const char* code, const char* key, int modifiers, bool repeat) {
+  BrowserKey e;
+  e.code = code;
+  e.key = key;
+  e.ctrl = modifiers & kCtrl;
+  e.alt = modifiers & kAlt;
+  e.meta = modifiers & kMeta;
+  e.altGraph = modifiers & kAltGraph;
+  const KeyDecision d = decideKey(e);
+  if (d.action == KeyAction::Press && pc_) {
+    Key k = d.key;
+    // The browser marks the system's own auto-repeats, as SDL does in the window.
+    k.repeat = repeat;
+    pc_->keyboard.press(k);
+  }
+  return static_cast<int>(d.action);
+}
+
+void WebHost::keyUp() {
+  if (pc_) pc_->keyboard.release();
+}
+
+}  // namespace tonalvia::web
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int tonalvia_key_down(const char* code, const char* key, int modifiers,
+                                           int repeat) {
+  tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance();
+  return host ? host->keyDown(code, key, modifiers, repeat != 0) : 0;
+}
+
+// The screenshot, in two halves around the browser's compressor (png_stream.h). Each returns the
+// bytes' address; their count is tonalvia_png_size() until the next call.
+EMSCRIPTEN_KEEPALIVE const char* tonalvia_png_scanlines() {
+  tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance();
+  if (!host) return nullptr;
+  return host->pngPart(tonalvia::web::pngScanlines(host->screen())).data();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* tonalvia_png_file(const char* zlib, int size) {
+  tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance();
+  if (!host) return nullptr;
+  const std::string_view stream(zlib, static_cast<std::size_t>(size));
+  return host->pngPart(tonalvia::web::pngFile(host->screen(), stream)).data();
+}
+
+EMSCRIPTEN_KEEPALIVE int tonalvia_png_size() {
+  tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance();
+  return host ? static_cast<int>(host->pngPart().size()) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void tonalvia_key_up() {
+  if (tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance()) host->keyUp();
+}
+
+}  // extern "C"

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The browser edition: installs what a fresh Debian machine lacks, builds the program to
+# WebAssembly into build-web/ and puts the static site together in build-web/site/ (index.html at
+# its root; it needs no network at run time and works from any static web server).
+#   ./web.sh                build the site
+#   ./web.sh --serve [PORT] build it and serve it on 127.0.0.1 (default port 8080)
+set -euo pipefail
+cd "$(dirname "$0")"
+
+serve=0
+port=8080
+case "${1:-}" in
+  "") ;;
+  --serve)
+    serve=1
+    if [ -n "${2:-}" ]; then port="$2"; fi
+    ;;
+  *)
+    echo "usage: ./web.sh [--serve [PORT]]" >&2
+    exit 2
+    ;;
+esac
+
+bash scripts/ensure_packages.sh emscripten cmake python3 libfast-float-dev
+
+# Debian's emcc runs its JavaScript optimiser under Node, which looks for Debian's node-acorn
+# only where it is told to.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+
+jobs="$(nproc)"
+[ "$jobs" -gt 6 ] && jobs=6
+# Debian's fast_float header, seen by emcc on its own: the rest of /usr/include is the host's.
+mkdir -p build-web/include
+ln -sfn /usr/include/fast_float build-web/include/fast_float
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+  -DFAST_FLOAT_INCLUDE_DIR="$PWD/build-web/include" >/dev/null
+cmake --build build-web -j"$jobs"
+
+site=build-web/site
+rm -rf "$site"
+mkdir -p "$site"
+cp web/index.html web/page.js web/page.css web/worklet.js "$site"/
+cp build-web/tonalvia-program.js build-web/tonalvia-program.wasm "$site"/
+cp data/Tonalvia.dat "$site"/
+echo "site: $site ($(du -sb "$site" | cut -f1) bytes)"
+
+if [ "$serve" -eq 1 ]; then
+  echo "serving on 127.0.0.1:$port (Ctrl+C ends)"
+  cd "$site"
+  exec python3 -m http.server --bind 127.0.0.1 "$port"
+fi

@@ -1,0 +1,53 @@
+// The host's calls into the page (src/host/web/web_host.cpp declares them). Each instance of the
+// program gets its page side as Module.tonalvia (web/tonalvia.js), so a restarted program never
+// talks to the glue of the one before.
+mergeInto(LibraryManager.library, {
+  tonalvia_js_attach: function (pixels, colours, version) {
+    return Module.tonalvia.attach(pixels, colours, version);
+  },
+
+  tonalvia_js_sleep__deps: ['$Asyncify'],
+  tonalvia_js_sleep: function (ms, wakeOnSound) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.tonalvia.sleep(ms, wakeOnSound !== 0, wakeUp);
+    });
+  },
+
+  tonalvia_js_report: function (out, wanted) {
+    var r = Module.tonalvia.report(wanted !== 0);
+    HEAPF64[out >> 3] = r.running ? 1 : 0;
+    HEAPF64[(out >> 3) + 1] = r.held ? 1 : 0;
+    HEAPF64[(out >> 3) + 2] = r.generation;
+    HEAPF64[(out >> 3) + 3] = r.frames;
+  },
+
+  tonalvia_js_feed: function (samples, frames, workletFrame, generation, open) {
+    // A copy: the block travels to the audio thread, the synthesiser's buffer is used again.
+    var data = samples ? HEAPF32.slice(samples >> 2, (samples >> 2) + frames) : null;
+    Module.tonalvia.feed(data, frames, workletFrame, generation, open !== 0);
+  },
+
+  tonalvia_js_screen_changed: function () {
+    Module.tonalvia.screenChanged();
+  },
+
+  tonalvia_js_started: function () {
+    Module.tonalvia.started();
+  },
+
+  // The settings file: -1 when the page has none to give.
+  tonalvia_js_settings_size: function () {
+    var b = Module.tonalvia.settings();
+    return b ? b.length : -1;
+  },
+  tonalvia_js_settings_read: function (out) {
+    HEAPU8.set(Module.tonalvia.settings(), out);
+  },
+  tonalvia_js_settings_replace: function (bytes, size) {
+    return Module.tonalvia.replaceSettings(HEAPU8.slice(bytes, bytes + size));
+  },
+
+  tonalvia_js_ended: function (status, stoppedByHost) {
+    Module.tonalvia.ended(status, stoppedByHost !== 0);
+  },
+});

@@ -1,0 +1,140 @@
+// The audio thread's side of the browser host: plays the sample blocks the synthesiser rendered
+// on the page's thread, at the context's own rate, and tells the page how many frames it has
+// played; those frames are the tone queue's clock. It computes no sound of its own.
+//
+// Blocks carry the frame at which they play, counted from 0 in each generation (the page starts
+// a new one whenever it (re)starts the sound). A frame no block covers is silence when the block
+// before it said that silence follows ("open"), and a gap otherwise: gaps are counted and
+// reported, so a test can tell a clean run from one whose page thread fell behind.
+//
+// It also keeps what it played, as 1-second chunks (runs of silence only as their length), for
+// the page's recording; the oldest fall away beyond the limit the page sets.
+
+class TonalviaOutput extends AudioWorkletProcessor {
+  constructor(options) {
+    super();
+    const o = (options && options.processorOptions) || {};
+    this.reportEvery = o.reportFrames || 512;
+    this.keepFrames = o.keepFrames || 600 * sampleRate;
+    this.generation = -1;
+    this.reset(0);
+    this.recording = { chunks: [], frames: 0 };
+    this.chunk = null;
+    this.chunkFill = 0;
+    this.port.onmessage = (e) => this.message(e.data);
+  }
+
+  reset(generation) {
+    this.generation = generation;
+    this.frame = 0;
+    this.blocks = [];
+    this.open = true; // nothing received yet: silence, not a gap
+    this.gaps = 0;
+    this.sinceReport = this.reportEvery; // report at once
+  }
+
+  message(m) {
+    if (m.type === 'block') {
+      if (m.generation !== this.generation) return;
+      // Blocks arrive in order; one entirely in the past is a gap already counted.
+      if (m.start + m.frames > this.frame) this.blocks.push(m);
+    } else if (m.type === 'reset') {
+      this.reset(m.generation);
+    } else if (m.type === 'recording') {
+      this.port.postMessage({ type: 'recording', id: m.id, chunks: this.snapshot() });
+    }
+  }
+
+  snapshot() {
+    const out = this.recording.chunks.slice();
+    if (this.chunk && this.chunkFill > 0) out.push(this.chunk.slice(0, this.chunkFill));
+    return out;
+  }
+
+  // The played frames, for the recording.
+  keep(samples) {
+    let silent = true;
+    for (let i = 0; i < samples.length; i++) {
+      if (samples[i] !== 0) {
+        silent = false;
+        break;
+      }
+    }
+    const rec = this.recording;
+    if (silent) {
+      this.closeChunk();
+      const last = rec.chunks[rec.chunks.length - 1];
+      if (typeof last === 'number') rec.chunks[rec.chunks.length - 1] = last + samples.length;
+      else rec.chunks.push(samples.length);
+    } else {
+      for (let i = 0; i < samples.length; ) {
+        if (!this.chunk) {
+          this.chunk = new Float32Array(sampleRate);
+          this.chunkFill = 0;
+        }
+        const n = Math.min(samples.length - i, this.chunk.length - this.chunkFill);
+        this.chunk.set(samples.subarray(i, i + n), this.chunkFill);
+        this.chunkFill += n;
+        i += n;
+        if (this.chunkFill === this.chunk.length) this.closeChunk();
+      }
+    }
+    rec.frames += samples.length;
+    // Exactly the last keepFrames: whole chunks go, the oldest one left is cut to fit.
+    while (rec.frames > this.keepFrames && rec.chunks.length > 0) {
+      const first = rec.chunks[0];
+      const length = typeof first === 'number' ? first : first.length;
+      const over = rec.frames - this.keepFrames;
+      if (over >= length) {
+        rec.chunks.shift();
+        rec.frames -= length;
+      } else {
+        rec.chunks[0] = typeof first === 'number' ? first - over : first.subarray(over);
+        rec.frames -= over;
+      }
+    }
+  }
+
+  closeChunk() {
+    if (!this.chunk) return;
+    this.recording.chunks.push(this.chunkFill === this.chunk.length ? this.chunk : this.chunk.slice(0, this.chunkFill));
+    this.chunk = null;
+    this.chunkFill = 0;
+  }
+
+  process(inputs, outputs) {
+    const out = outputs[0][0];
+    const n = out.length;
+    let i = 0;
+    while (i < n) {
+      const f = this.frame + i;
+      while (this.blocks.length && this.blocks[0].start + this.blocks[0].frames <= f) {
+        this.open = this.blocks[0].open;
+        this.blocks.shift();
+      }
+      const b = this.blocks[0];
+      if (b && b.start <= f) {
+        const m = Math.min(n - i, b.start + b.frames - f);
+        if (b.samples) out.set(b.samples.subarray(f - b.start, f - b.start + m), i);
+        else out.fill(0, i, i + m);
+        i += m;
+      } else {
+        const m = b ? Math.min(n - i, b.start - f) : n - i;
+        out.fill(0, i, i + m);
+        if (!this.open) this.gaps += m;
+        i += m;
+      }
+    }
+    this.frame += n;
+    this.keep(out);
+    for (let c = 1; c < outputs[0].length; c++) outputs[0][c].set(out);
+    this.sinceReport += n;
+    if (this.sinceReport >= this.reportEvery) {
+      this.sinceReport = 0;
+      this.port.postMessage({ type: 'report', generation: this.generation, frames: this.frame, gaps: this.gaps });
+    }
+    return true;
+  }
+}
+
+registerProcessor('tonalvia-output', TonalviaOutput);
