@@ -26,7 +26,7 @@ target_link_options(tonalvia PRIVATE
   -sINVOKE_RUN=0
   -sEXIT_RUNTIME=0
   -sFILESYSTEM=1
-  "-sEXPORTED_FUNCTIONS=[\"_main\",\"_tonalvia_key_down\",\"_tonalvia_key_up\"]"
+  "-sEXPORTED_FUNCTIONS=[\"_main\",\"_tonalvia_key_down\",\"_tonalvia_key_up\",\"_tonalvia_hold\"]"
   "-sEXPORTED_RUNTIME_METHODS=[\"callMain\",\"ccall\",\"FS\",\"HEAPU8\",\"HEAPF32\"]"
   --js-library ${web_library})
 set_property(TARGET tonalvia APPEND PROPERTY LINK_DEPENDS ${web_library})

@@ -9,6 +9,10 @@
 //
 // It also keeps what it played, as 1-second chunks (runs of silence only as their length), for
 // the page's recording; the oldest fall away beyond the limit the page sets.
+//
+// Two output channels, routed by the ear the page chose (web/ear.js): the sounding side carries
+// the program's signal unchanged, the silent side digital zero. The recording keeps the signal
+// once, with the ear's changes by frame, so that its stereo form is what reached the two channels.
 
 class TonalviaOutput extends AudioWorkletProcessor {
   constructor(options) {
@@ -18,7 +22,9 @@ class TonalviaOutput extends AudioWorkletProcessor {
     this.keepFrames = o.keepFrames || 600 * sampleRate;
     this.generation = -1;
     this.reset(0);
-    this.recording = { chunks: [], frames: 0 };
+    this.ear = 'both';
+    // Ear changes at absolute recorded frames; dropped counts the frames fallen away in front.
+    this.recording = { chunks: [], frames: 0, dropped: 0, ears: [{ at: 0, ear: 'both' }] };
     this.chunk = null;
     this.chunkFill = 0;
     this.port.onmessage = (e) => this.message(e.data);
@@ -40,14 +46,60 @@ class TonalviaOutput extends AudioWorkletProcessor {
       if (m.start + m.frames > this.frame) this.blocks.push(m);
     } else if (m.type === 'reset') {
       this.reset(m.generation);
+    } else if (m.type === 'hold') {
+      // The page's pause: no frame passes, so the tone queue's clock stands still.
+      this.holding = m.on;
+    } else if (m.type === 'ear') {
+      this.setEar(m.ear);
     } else if (m.type === 'recording') {
-      this.port.postMessage({ type: 'recording', id: m.id, chunks: this.snapshot() });
+      const chunks = this.snapshot();
+      this.port.postMessage({
+        type: 'recording',
+        id: m.id,
+        channels: m.stereo ? 2 : 1,
+        chunks: m.stereo ? this.stereo(chunks) : chunks,
+      });
     }
   }
 
   snapshot() {
     const out = this.recording.chunks.slice();
     if (this.chunk && this.chunkFill > 0) out.push(this.chunk.slice(0, this.chunkFill));
+    return out;
+  }
+
+  setEar(ear) {
+    if (ear !== 'left' && ear !== 'right' && ear !== 'both') return;
+    this.ear = ear;
+    const rec = this.recording;
+    const at = rec.dropped + rec.frames;
+    const last = rec.ears[rec.ears.length - 1];
+    if (last.at === at) last.ear = ear;
+    else rec.ears.push({ at, ear });
+  }
+
+  // The channels' frames as they left: interleaved left, right; silence stays a count (of samples).
+  stereo(chunks) {
+    const ears = this.recording.ears;
+    let at = this.recording.dropped;
+    let e = 0;
+    const out = [];
+    for (const c of chunks) {
+      const n = typeof c === 'number' ? c : c.length;
+      if (typeof c === 'number') {
+        out.push(2 * n);
+      } else {
+        const both = new Float32Array(2 * n);
+        for (let i = 0; i < n; i++) {
+          while (e + 1 < ears.length && ears[e + 1].at <= at + i) e++;
+          const ear = ears[e].ear;
+          if (ear !== 'right') both[2 * i] = c[i];
+          if (ear !== 'left') both[2 * i + 1] = c[i];
+        }
+        out.push(both);
+      }
+      at += n;
+    }
     return out;
   }
 
@@ -82,8 +134,12 @@ class TonalviaOutput extends AudioWorkletProcessor {
     rec.frames += samples.length;
     while (rec.frames > this.keepFrames && rec.chunks.length > 1) {
       const first = rec.chunks.shift();
-      rec.frames -= typeof first === 'number' ? first : first.length;
+      const n = typeof first === 'number' ? first : first.length;
+      rec.frames -= n;
+      rec.dropped += n;
     }
+    // The ear that held at the first kept frame stays; those before it are gone.
+    while (rec.ears.length > 1 && rec.ears[1].at <= rec.dropped) rec.ears.shift();
   }
 
   closeChunk() {
@@ -94,6 +150,10 @@ class TonalviaOutput extends AudioWorkletProcessor {
   }
 
   process(inputs, outputs) {
+    if (this.holding) {
+      for (const c of outputs[0]) c.fill(0);
+      return true;
+    }
     const out = outputs[0][0];
     const n = out.length;
     let i = 0;
@@ -118,13 +178,24 @@ class TonalviaOutput extends AudioWorkletProcessor {
     }
     this.frame += n;
     this.keep(out);
-    for (let c = 1; c < outputs[0].length; c++) outputs[0][c].set(out);
+    this.route(outputs[0]);
     this.sinceReport += n;
     if (this.sinceReport >= this.reportEvery) {
       this.sinceReport = 0;
       this.port.postMessage({ type: 'report', generation: this.generation, frames: this.frame, gaps: this.gaps });
     }
     return true;
+  }
+
+  // Channel 0 holds the signal; a mono output (one channel) carries it whatever the ear.
+  route(channels) {
+    if (channels.length < 2) return;
+    const signal = channels[0];
+    for (let c = 1; c < channels.length; c++) {
+      if (this.ear === 'left') channels[c].fill(0);
+      else channels[c].set(signal);
+    }
+    if (this.ear === 'right') signal.fill(0);
   }
 }
 

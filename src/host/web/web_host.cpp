@@ -66,7 +66,7 @@ void WebHost::attach(Console& pc) {
 }
 
 Time WebHost::now() {
-  const double ms = emscripten_get_now() - startMs_;
+  const double ms = (held_ ? heldAtMs_ : emscripten_get_now()) - startMs_;
   // Milliseconds of a double are exact to well below a microsecond for years of running.
   return static_cast<Time>(std::floor(ms * (static_cast<double>(kTimePerSecond) / 1000.0)));
 }
@@ -116,8 +116,24 @@ void WebHost::sleep(double ms, bool wakeOnSound) {
   lastYieldMs_ = emscripten_get_now();
 }
 
+void WebHost::hold(bool on) {
+  if (on == held_) return;
+  const double ms = emscripten_get_now();
+  if (on)
+    heldAtMs_ = ms;
+  else
+    startMs_ += ms - heldAtMs_;  // the time held never passed for the program
+  held_ = on;
+}
+
+void WebHost::standStillWhileHeld() {
+  // Nothing is serviced meanwhile: the tone queue moves only when the program's time does.
+  while (held_) sleep(kMaxSleepMs, false);
+}
+
 void WebHost::waitUntil(Time t) {
   for (;;) {
+    standStillWhileHeld();
     service();
     const Time left = t - now();
     if (left <= 0) return;
@@ -127,6 +143,7 @@ void WebHost::waitUntil(Time t) {
 }
 
 void WebHost::noKeyWaiting() {
+  standStillWhileHeld();
   if (!polled_) {
     // Start-up only pauses; the first poll of the keyboard is the main menu's.
     polled_ = true;
@@ -151,6 +168,7 @@ void WebHost::noKeyWaiting() {
 }
 
 void WebHost::waitForToneSlot() {
+  standStillWhileHeld();
   service();
   if (!pc_->toneQueue().full()) return;
   // While the worklet plays, its next report frees slots; otherwise the page's clock does.
@@ -199,6 +217,10 @@ EMSCRIPTEN_KEEPALIVE int tonalvia_key_down(const char* code, const char* key, in
                                            int repeat) {
   tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance();
   return host ? host->keyDown(code, key, modifiers, repeat != 0) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void tonalvia_hold(int on) {
+  if (tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance()) host->hold(on != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void tonalvia_key_up() {
