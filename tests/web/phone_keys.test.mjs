@@ -1,0 +1,88 @@
+// Taps on the on-screen keys reach the program as the PC's keys do: after the same keys the
+// canvas shows exactly what the replay tool's screenshot shows.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  serve, launch, phonePage, ready, replay, waitForScreen, tap, touchDown, touchUp, sleep, PORTRAIT, LANDSCAPE,
+} from './phone_support.mjs';
+
+let site;
+let browser;
+before(async () => {
+  site = await serve();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await site?.stop();
+});
+
+// Keys tapped one by one on the main menu, as a replay `key` line presses them.
+const TAPS = [
+  ['the notice page', ['2']],
+  ['the cursor moved', ['DOWN', 'DOWN', 'RIGHT', 'UP']],
+  ['the generator and back', ['3', 'ESC']],
+  ['the settings menu', ['4']],
+  ['the hearing test, its instructions, a typed space and its rubbing out', ['1', 'SPACE', '5', 'BACKSPACE']],
+];
+
+const menuScript = 'wait 5\nshot menu.png\n';
+
+for (const [what, keys] of TAPS) {
+  test(`taps: ${what} (${keys.join(' ')})`, async () => {
+    const shots = replay(`${menuScript}key ${keys.join(' ')}\nwait 3\nshot after.png\n`);
+    const page = await phonePage(browser, PORTRAIT);
+    await page.goto(site.url());
+    await ready(page);
+    await waitForScreen(page, shots['menu.png']);
+    for (const k of keys) {
+      await tap(page, k);
+      await sleep(150);
+    }
+    await waitForScreen(page, shots['after.png']);
+    await page.close();
+  });
+}
+
+test('the phone keyboard types into a text dialog: letters and umlauts as code page 437', async () => {
+  const text = 'Grüß 12';
+  const shots = replay(`${menuScript}key 1\nwait 2\ntype ${text}\nwait 2\nshot after.png\n`);
+  const page = await phonePage(browser, LANDSCAPE);
+  await page.goto(site.url());
+  await ready(page);
+  await waitForScreen(page, shots['menu.png']);
+  await tap(page, '1');
+  await sleep(500);
+  await tap(page, 'KEYBOARD');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'type-field');
+  // What a virtual keyboard does: text into the focused field, no key codes.
+  for (const ch of text) await page.cdp.send('Input.insertText', { text: ch });
+  await waitForScreen(page, shots['after.png']);
+  await page.close();
+});
+
+test('a held key: pressed at the touch, repeats after 0.5 s at 10.9 a second, marked, released at its end', async () => {
+  const page = await phonePage(browser, PORTRAIT);
+  await page.goto(site.url());
+  await ready(page);
+  await page.evaluate(() => {
+    window.__keys = [];
+    for (const type of ['keydown', 'keyup'])
+      window.addEventListener(type, (e) => window.__keys.push({ type, key: e.key, repeat: e.repeat, t: performance.now() }));
+  });
+  // 0.82 s: half-way between the fourth repeat (0.775 s) and the fifth (0.867 s).
+  await touchDown(page, 'DOWN');
+  await sleep(820);
+  await touchUp(page);
+  await sleep(300);
+  const keys = await page.evaluate(() => window.__keys);
+  await page.close();
+  assert.deepEqual(
+    keys.map((k) => `${k.type} ${k.key}${k.repeat ? ' repeat' : ''}`),
+    ['keydown ArrowDown', ...Array(4).fill('keydown ArrowDown repeat'), 'keyup ArrowDown']
+  );
+  const t0 = keys[0].t;
+  const offsets = keys.slice(1, 5).map((k) => k.t - t0);
+  const want = [0, 1, 2, 3].map((n) => 500 + (n * 1000) / 10.9);
+  for (let i = 0; i < 4; i++) assert.ok(Math.abs(offsets[i] - want[i]) < 40, `repeat ${i + 1} at ${offsets[i]} ms, not ${want[i]}`);
+});

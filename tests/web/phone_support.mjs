@@ -1,0 +1,191 @@
+// What the phone tests share: the site served from 127.0.0.1 (a small static server that a test
+// can stop, to be offline, or point at another build), headless Chromium with a phone's metrics
+// and touch, and taps on the page's keys.
+import http from 'node:http';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, '..', '..');
+export const siteDir = process.env.TONALVIA_SITE || path.join(root, 'build-web', 'site');
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+  '.dat': 'application/octet-stream',
+};
+
+// Serves dir (changeable with .dir) until stopped; stop() refuses every connection from then on.
+export async function serve(dir = siteDir) {
+  const sockets = new Set();
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    let rel = decodeURIComponent(url.pathname).replace(/^\/+/, '');
+    if (rel === '') rel = 'index.html';
+    const file = path.join(site.dir, rel);
+    if (!file.startsWith(site.dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, {
+      'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+      'Cache-Control': 'no-cache',
+    });
+    res.end(fs.readFileSync(file));
+  });
+  server.on('connection', (s) => {
+    sockets.add(s);
+    s.on('close', () => sockets.delete(s));
+  });
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  const site = {
+    dir: path.resolve(dir),
+    port: server.address().port,
+    url: (p = '') => `http://127.0.0.1:${site.port}/${p}`,
+    stop: () =>
+      new Promise((ok) => {
+        server.close(() => ok());
+        for (const s of sockets) s.destroy();
+      }),
+  };
+  return site;
+}
+
+export async function launch() {
+  const args = ['--autoplay-policy=no-user-gesture-required', '--mute-audio'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    defaultViewport: null, // each page sets a phone's metrics itself
+    args,
+  });
+}
+
+export const PORTRAIT = { width: 390, height: 844, deviceScaleFactor: 3, mobile: true };
+export const LANDSCAPE = { width: 844, height: 390, deviceScaleFactor: 3, mobile: true };
+
+// A phone: its metrics and touch, before the page loads (so that (pointer: coarse) holds).
+export async function phonePage(browser, metrics = PORTRAIT) {
+  const page = await browser.newPage();
+  const cdp = await page.createCDPSession();
+  await cdp.send('Emulation.setDeviceMetricsOverride', {
+    ...metrics,
+    screenOrientation:
+      metrics.width > metrics.height
+        ? { type: 'landscapePrimary', angle: 90 }
+        : { type: 'portraitPrimary', angle: 0 },
+  });
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await cdp.send('Emulation.setEmitTouchEventsForMouse', { enabled: true, configuration: 'mobile' });
+  page.cdp = cdp;
+  page.on('pageerror', (e) => console.error('page error:', e.message));
+  return page;
+}
+
+export async function ready(page) {
+  await page.waitForFunction(() => window.tonalvia && window.tonalvia.ready, { timeout: 20000 });
+}
+
+// The middle of a key's button, in CSS pixels of the view.
+async function keyCentre(page, name) {
+  const box = await page.$eval(`#keypad button[data-key="${name}"]`, (b) => {
+    const r = b.getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  });
+  return box;
+}
+
+export async function touchDown(page, name, id = 1) {
+  const p = await keyCentre(page, name);
+  await page.cdp.send('Input.dispatchTouchEvent', {
+    type: 'touchStart',
+    touchPoints: [{ x: p.x, y: p.y, id }],
+  });
+  return p;
+}
+
+export async function touchUp(page) {
+  await page.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+export async function tap(page, name) {
+  await touchDown(page, name);
+  await touchUp(page);
+}
+
+export const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
+
+// ---- The replay tool's screens --------------------------------------------------------------------
+import { execFileSync } from 'node:child_process';
+import os from 'node:os';
+
+export const replayTool = process.env.TONALVIA_REPLAY || path.join(root, 'build', 'tonalvia-replay');
+
+// Runs a replay script next to the delivered Tonalvia.dat; returns the PNGs its `shot` lines wrote
+// (by file name, base64).
+export function replay(script) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tonalvia-phone-'));
+  try {
+    fs.copyFileSync(path.join(root, 'data', 'Tonalvia.dat'), path.join(dir, 'Tonalvia.dat'));
+    fs.writeFileSync(path.join(dir, 'script'), script);
+    execFileSync(replayTool, ['script'], { cwd: dir, stdio: ['ignore', 'ignore', 'inherit'] });
+    const shots = {};
+    for (const f of fs.readdirSync(dir))
+      if (f.endsWith('.png')) shots[f] = fs.readFileSync(path.join(dir, f)).toString('base64');
+    return shots;
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// Waits until the canvas shows exactly the picture of a replay PNG (every pixel's colour).
+export async function waitForScreen(page, png, timeout = 8000) {
+  await page.waitForFunction(
+    async (b64) => {
+      if (!window.__tonalviaWanted || window.__tonalviaWanted.b64 !== b64) {
+        const blob = await (await fetch('data:image/png;base64,' + b64)).blob();
+        const bmp = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+        const c = new OffscreenCanvas(640, 480).getContext('2d');
+        c.drawImage(bmp, 0, 0);
+        window.__tonalviaWanted = { b64, data: c.getImageData(0, 0, 640, 480).data };
+      }
+      const want = window.__tonalviaWanted.data;
+      const have = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
+      for (let i = 0; i < want.length; i += 4)
+        if (want[i] !== have[i] || want[i + 1] !== have[i + 1] || want[i + 2] !== have[i + 2]) return false;
+      return true;
+    },
+    { timeout, polling: 100 },
+    png
+  );
+}
+
+// ---- Recordings -------------------------------------------------------------------------------------
+// A recording of the page as channels of 32-bit floats, from the page's WAV.
+export async function recorded(page, kind) {
+  const b64 = await page.evaluate(async (k) => {
+    const blob = await window.tonalvia.recording(k);
+    const bytes = new Uint8Array(await blob.arrayBuffer());
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 8192) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+    return btoa(s);
+  }, kind);
+  const buf = Buffer.from(b64, 'base64');
+  const channels = buf.readUInt16LE(22);
+  const rate = buf.readUInt32LE(24);
+  const samples = new Float32Array(buf.buffer.slice(buf.byteOffset + 58, buf.byteOffset + buf.length));
+  const out = [];
+  for (let c = 0; c < channels; c++) {
+    const ch = new Float32Array(samples.length / channels);
+    for (let i = 0; i < ch.length; i++) ch[i] = samples[i * channels + c];
+    out.push(ch);
+  }
+  return { rate, channels: out, header: buf.subarray(0, 58) };
+}
