@@ -1,12 +1,9 @@
 // tonalvia-replay SCRIPT: the whole program on a virtual PC driven by a script.
 #include <cstdio>
-#include <exception>
 #include <fstream>
 #include <sstream>
 #include <variant>
 
-#include "console/console.h"
-#include "core/program.h"
 #include "core/sections.h"
 #include "host/replay/replay_host.h"
 #include "host/replay/script.h"
@@ -32,16 +29,5 @@ int main(int argc, char** argv) {
   }
 
   replay::ReplayHost host(std::get<replay::Script>(std::move(parsed)));
-  Console pc(host);
-  host.attach(pc);
-  Program program(pc);
-  try {
-    runProgram(program);
-  } catch (const ProgramEnd& end) {
-    return host.finish(end);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "tonalvia-replay: internal error: %s\n", e.what());
-    host.finish(ProgramEnd{3, false});
-    return 3;
-  }
+  return runProgramOn(host);
 }

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <vector>
 
-#include "console/synthesizer.h"
+#include "media/synthesizer.h"
 #include "console/tone_queue.h"
 
 namespace {

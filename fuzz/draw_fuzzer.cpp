@@ -60,7 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Reader in(data, size);
   fuzz::FuzzHost host;
   Console pc(host);
-  host.attach(pc);
   pc.setGraphicsMode();
   int failures = 0;
   pc.armFailureHandler([&failures](int code) {

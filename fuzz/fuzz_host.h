@@ -17,13 +17,13 @@ class FuzzHost : public Host {
   }
   void noKeyWaiting() override { now_ += kTimePerPollStep; }
   void waitForToneSlot() override {
-    if (pc_) pc_->toneQueue().finishedUpTo(pc_->toneQueue().pushed());
+    if (pc_) pc_->tones.finishedUpTo(pc_->tones.pushed());
   }
-  void attach(Console& pc) { pc_ = &pc; }
+  void attach(const Attachment& pc) override { pc_ = &pc; }
 
  private:
   Time now_ = 0;
-  Console* pc_ = nullptr;
+  const Attachment* pc_ = nullptr;
 };
 
 // A broken invariant stops the run as a sanitizer report does, so that libFuzzer keeps the input.

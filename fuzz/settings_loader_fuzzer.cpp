@@ -55,7 +55,6 @@ void writeSettings(const std::string& bytes) {
 bool startUpLoads(Settings& loaded) {
   fuzz::FuzzHost host;
   Console pc(host);
-  host.attach(pc);
   Program program(pc);
   try {
     startUp(program);

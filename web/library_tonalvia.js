@@ -34,6 +34,18 @@ mergeInto(LibraryManager.library, {
     Module.tonalvia.started();
   },
 
+  // The settings file: -1 when the page has none to give.
+  tonalvia_js_settings_size: function () {
+    var b = Module.tonalvia.settings();
+    return b ? b.length : -1;
+  },
+  tonalvia_js_settings_read: function (out) {
+    HEAPU8.set(Module.tonalvia.settings(), out);
+  },
+  tonalvia_js_settings_replace: function (bytes, size) {
+    return Module.tonalvia.replaceSettings(HEAPU8.slice(bytes, bytes + size));
+  },
+
   tonalvia_js_ended: function (status, stoppedByHost) {
     Module.tonalvia.ended(status, stoppedByHost !== 0);
   },

@@ -101,8 +101,9 @@
   };
 
   let delivered = null; // the delivered Tonalvia.dat
-  let current = null; // the file the running program was started with
-  let pendingLoaded = false; // it was loaded by the user and is not stored until start-up accepts it
+  // The file in force: the one start-up last accepted or the program last saved. A loaded file
+  // becomes it only once start-up has accepted it, so a refused one changes nothing.
+  let current = null;
 
   function storedOrDelivered() {
     return storage.read() || delivered;
@@ -337,7 +338,7 @@
   function holdProgram(on) {
     const inst = program;
     if (!inst || !inst.mod) return;
-    inst.mod.ccall('tonalvia_hold', null, ['number'], [on ? 1 : 0]);
+    inst.mod._tonalvia_hold(on ? 1 : 0);
     if (!on) inst.wake();
   }
 
@@ -376,7 +377,6 @@
     };
     this.waker = wake;
     this.wakeOnSound = wakeOnSound;
-    this.pollSettings();
     if (ms <= 0) immediately(wake);
     else timer = setTimeout(wake, ms);
   };
@@ -427,39 +427,33 @@
     api.framesDrawn++;
   };
 
-  // Interim: the settings file lives in the program's in-memory file system; its replacement is
-  // seen here and stored.
-  Instance.prototype.pollSettings = function () {
-    if (!this.mod) return;
-    const FS = this.mod.FS;
-    let st = null;
-    try {
-      st = FS.stat('/' + SETTINGS_NAME);
-    } catch (e) {
-      return;
-    }
-    const stamp = st.mtime.getTime() + ':' + st.size + ':' + st.ino;
-    if (this.stamp === undefined) {
-      this.stamp = stamp;
-      return;
-    }
-    if (stamp === this.stamp) return;
-    this.stamp = stamp;
-    const bytes = FS.readFile('/' + SETTINGS_NAME);
+  Instance.prototype.settings = function () {
+    return this.bytes;
+  };
+
+  // Saving (settings 9) replaces the file whole. Storage that is full or disabled is noted on the
+  // page; the program goes on with the new settings until the page is closed.
+  Instance.prototype.replaceSettings = function (bytes) {
+    this.bytes = bytes;
     current = bytes;
     storage.write(bytes);
+    return 0;
   };
 
   Instance.prototype.started = function () {
     if (this.accepted) return;
     this.accepted = true;
     // Start-up took the loaded file: from now on it is the stored one.
-    if (this.loaded) storage.write(this.bytes);
-    pendingLoaded = false;
+    if (this.loaded) {
+      current = this.bytes;
+      storage.write(this.bytes);
+    }
   };
 
   Instance.prototype.ended = function (status) {
     if (program !== this) return;
+    // Item 9 right after the start screen: start-up had accepted the file.
+    if (status === 0) this.started();
     api.ended = true;
     api.status = status;
     api.ready = false;
@@ -484,8 +478,7 @@
     api.ended = false;
     api.status = null;
     $('ended').hidden = true;
-    current = bytes;
-    pendingLoaded = loaded;
+    if (!loaded) current = bytes;
     const inst = new Instance(bytes, loaded);
     program = inst;
     return window
@@ -497,7 +490,6 @@
       .then((mod) => {
         if (program !== inst) return;
         inst.mod = mod;
-        mod.FS.writeFile('/' + SETTINGS_NAME, bytes);
         api.ready = true;
         mod.callMain([]);
       });
@@ -513,6 +505,26 @@
     );
   }
 
+  // Straight into the program's export: ccall would take the sleeping program's pending wait for
+  // one of this call's own and hand back a promise.
+  function keyDown(mod, e) {
+    const code = cString(mod, e.code);
+    const key = cString(mod, e.key);
+    try {
+      return mod._tonalvia_key_down(code, key, modifiers(e), e.repeat ? 1 : 0);
+    } finally {
+      mod._free(code);
+      mod._free(key);
+    }
+  }
+  function cString(mod, s) {
+    const bytes = new TextEncoder().encode(s);
+    const at = mod._malloc(bytes.length + 1);
+    mod.HEAPU8.set(bytes, at);
+    mod.HEAPU8[at + bytes.length] = 0;
+    return at;
+  }
+
   window.addEventListener('keydown', (e) => {
     resumeAudio();
     if (api.paused) return; // the program stands still: no key reaches it
@@ -523,12 +535,7 @@
     }
     const inst = program;
     if (!inst || !inst.mod || api.ended) return;
-    const action = inst.mod.ccall(
-      'tonalvia_key_down',
-      'number',
-      ['string', 'string', 'number', 'number'],
-      [e.code, e.key, modifiers(e), e.repeat ? 1 : 0]
-    );
+    const action = keyDown(inst.mod, e);
     if (action === 1) {
       e.preventDefault();
       inst.wake();
@@ -536,7 +543,7 @@
   });
   window.addEventListener('keyup', () => {
     const inst = program;
-    if (inst && inst.mod && !api.ended) inst.mod.ccall('tonalvia_key_up', null, [], []);
+    if (inst && inst.mod && !api.ended) inst.mod._tonalvia_key_up();
   });
   window.addEventListener('pointerdown', resumeAudio, true);
   // A touch grants sound only when it ends.
@@ -560,8 +567,22 @@
     return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}-${p(d.getHours())}${p(d.getMinutes())}${p(d.getSeconds())}`;
   }
 
-  function screenshot() {
-    return Promise.reject(new Error('not yet'));
+  // The screen as the window's F12 saves it: the program lays out the PNG, the browser's own
+  // deflate compresses its image data.
+  async function screenshot() {
+    const inst = program;
+    if (!inst || !inst.mod) throw new Error('Das Programm läuft nicht.');
+    const mod = inst.mod;
+    const rowsAt = mod._tonalvia_png_scanlines();
+    const rows = mod.HEAPU8.slice(rowsAt, rowsAt + mod._tonalvia_png_size());
+    const stream = new Blob([rows]).stream().pipeThrough(new CompressionStream('deflate'));
+    const zlib = new Uint8Array(await new Response(stream).arrayBuffer());
+    const at = mod._malloc(zlib.length);
+    mod.HEAPU8.set(zlib, at);
+    const fileAt = mod._tonalvia_png_file(at, zlib.length);
+    const file = mod.HEAPU8.slice(fileAt, fileAt + mod._tonalvia_png_size());
+    mod._free(at);
+    return new Blob([file], { type: 'image/png' });
   }
 
   function wire() {
@@ -579,7 +600,7 @@
       storage.remove();
       startProgram(delivered, false);
     });
-    $('restart').addEventListener('click', () => startProgram(storedOrDelivered(), false));
+    $('restart').addEventListener('click', () => startProgram(current || storedOrDelivered(), false));
     $('load').addEventListener('change', (e) => {
       const file = e.target.files && e.target.files[0];
       e.target.value = '';

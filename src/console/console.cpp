@@ -4,20 +4,16 @@
 
 namespace tonalvia {
 
-Console::Console(Host& host) : s_(std::make_unique<State>()), host_(host) {}
+Console::Console(Host& host)
+    : s_(std::make_unique<State>()),
+      host_(host),
+      attachment_{s_->sound.tones, s_->sound.keyboard, s_->screen.screen} {
+  host_.attach(attachment_);
+}
 Console::~Console() = default;
 
 const Screen& Console::screen() const {
   return s_->screen.screen;
-}
-Keyboard& Console::keyboard() {
-  return s_->sound.keyboard;
-}
-ToneQueue& Console::toneQueue() {
-  return s_->sound.tones;
-}
-Host& Console::host() {
-  return host_;
 }
 
 }  // namespace tonalvia

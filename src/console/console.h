@@ -20,11 +20,9 @@
 #include <string_view>
 
 #include "console/host.h"
-#include "console/keyboard.h"
 #include "console/numeric.h"
 #include "console/screen.h"
 #include "console/time.h"
-#include "console/tone_queue.h"
 
 namespace tonalvia {
 
@@ -42,6 +40,7 @@ inline constexpr int kPathAccess = 75;
 
 class Console {
  public:
+  // A console on `host`: the host is attached (Host::attach) before the constructor returns.
   explicit Console(Host& host);
   ~Console();
   Console(const Console&) = delete;
@@ -98,17 +97,17 @@ class Console {
   Number inputNumber(std::string_view promptCp437);
 
   // ---- Files: the one file number the program uses ------------------------------------------
-  // Opening while the file is open fails with 55; a missing file 53, no permission 70, a
-  // directory or other unusable path 75.
+  // Reads the whole file from where the host keeps files (Host::readWholeFile). Opening while
+  // the file is open fails with 55; a missing file 53, no permission 70, a directory or other
+  // unusable path 75.
   bool openForInput(std::string_view name);
   // The field reader's rules of the settings file (numbers read like a typed line, rounded to
   // 32 bits; quoted and unquoted texts). Past the end or at byte 26: 62. Too large: 6.
   bool inputNumberField(Number& value);
   bool inputTextField(std::string& text);
   bool closeFile();
-  // Replace a file with these bytes atomically: written to a new file in the same folder,
-  // flushed and renamed over the old one (keeping its permissions) only when all of it was
-  // written. A read-only file counts as write-protected. Failures: 70, 75, 57.
+  // Replace a file with these bytes as a whole, where the host keeps files
+  // (Host::replaceWholeFile: all of it or nothing). Failures: 70, 75, 57.
   bool replaceFile(std::string_view name, std::string_view bytes);
 
   // ---- Failure model ---------------------------------------------------------------------------
@@ -126,16 +125,15 @@ class Console {
   // error when the status is not 0. Silences the tone queue. Throws ProgramEnd.
   [[noreturn]] void endProgram(int status);
 
-  // ---- For the hosts --------------------------------------------------------------------------
+  // The screen as it is now (read-only: only the operations above change it).
   const Screen& screen() const;
-  Keyboard& keyboard();
-  ToneQueue& toneQueue();
-  Host& host();
 
  private:
   struct State;
   std::unique_ptr<State> s_;
   Host& host_;
+  // What the host was handed: lives as long as the console.
+  Host::Attachment attachment_;
 
   // Runs at every operation: counts clock ticks for the timer event and runs a due handler
   // (between two steps of the main flow, never nested in itself).

@@ -1,5 +1,5 @@
-// The console's one input file: opened by name in the current folder, read whole at once, then
-// taken apart field by field by the settings file's reader.
+// The console's one input file: read whole at once from where the host keeps files (by default
+// the current folder), then taken apart field by field by the settings file's reader.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,13 +63,17 @@ int readWholeFile(const std::string& name, std::string& bytes) {
 
 }  // namespace
 
+int Host::readWholeFile(std::string_view name, std::string& bytes) {
+  return tonalvia::readWholeFile(std::string(name), bytes);
+}
+
 bool Console::openForInput(std::string_view name) {
   step();
   FileState& f = s_->file;
   // The program uses one file number; it is still in use after a read that failed part-way.
   if (f.open) return fail(failure::kFileAlreadyOpen);
   std::string bytes;
-  if (const int code = readWholeFile(std::string(name), bytes); code != 0) return fail(code);
+  if (const int code = host_.readWholeFile(name, bytes); code != 0) return fail(code);
   f.bytes = std::move(bytes);
   f.pos = 0;
   f.open = true;

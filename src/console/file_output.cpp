@@ -128,11 +128,15 @@ int replaceFileContents(const std::string& name, std::string_view bytes) {
 
 }  // namespace
 
+int Host::replaceWholeFile(std::string_view name, std::string_view bytes) {
+  return replaceFileContents(std::string(name), bytes);
+}
+
 bool Console::replaceFile(std::string_view name, std::string_view bytes) {
   step();
   // Everything is cleaned up before the failure is reported: the failure model may end the
   // program from inside fail().
-  const int code = replaceFileContents(std::string(name), bytes);
+  const int code = host_.replaceWholeFile(name, bytes);
   if (code == 0) return true;
   return fail(code);
 }

@@ -1,3 +1,5 @@
+#include <exception>
+
 #include "core/sections.h"
 
 namespace tonalvia {
@@ -28,6 +30,18 @@ void runProgram(Program& p) {
   // goes back and forth all day never grows the stack.
   Section next = Section::MainMenu;
   for (;;) next = enter(p, next);
+}
+
+int runProgramOn(Host& host) {
+  Console pc(host);
+  Program program(pc);
+  try {
+    runProgram(program);
+  } catch (const ProgramEnd& end) {
+    return host.finish(end);
+  } catch (const std::exception& e) {
+    return host.internalError(e);
+  }
 }
 
 }  // namespace tonalvia

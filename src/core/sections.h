@@ -9,6 +9,9 @@ namespace tonalvia {
 void startUp(Program& p);
 // Runs start-up, then the dispatch loop, until the program ends (ProgramEnd).
 [[noreturn]] void runProgram(Program& p);
+// The one way to run the program on a host: a console attached to it, the program run to its
+// end, and the host's exit status (Host::finish, or Host::internalError on a fault).
+int runProgramOn(Host& host);
 
 Section mainMenu(Program& p);               // core/main_menu.cpp
 Section runHearingTest(Program& p);         // hearing_test/

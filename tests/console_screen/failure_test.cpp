@@ -59,7 +59,7 @@ TEST_F(FailureTest, AHandlerThatRunsOnLeavesTheFlagAndTheNextFailureEndsTheProgr
       << err;
   EXPECT_EQ(err.back(), '\n');
   EXPECT_TRUE(cellInked(3, 1));  // "Error ..." in row 3 after the line end
-  EXPECT_TRUE(pc.toneQueue().silenced());
+  EXPECT_TRUE(host.toneQueue().silenced());
 }
 
 TEST_F(FailureTest, WithoutAHandlerTheFirstFailureEndsTheProgram) {
@@ -79,7 +79,6 @@ TEST_F(FailureTest, TheReportNumberIsTheSameOnEveryRun) {
   auto run = [] {
     FakeHost h;
     Console c(h);
-    h.attach(c);
     c.setGraphicsMode();
     c.clearScreen();
     c.printLine("x");
@@ -130,7 +129,7 @@ TEST_F(FailureTest, EndingTheProgram) {
     EXPECT_EQ(end.status, 0);
   }
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_TRUE(pc.toneQueue().silenced());
+  EXPECT_TRUE(host.toneQueue().silenced());
   EXPECT_EQ(transcript(), "Datei tonalvia.dat fehlerhaft.\nProgramm wird abgebrochen. Hörtest\n");
   pc.clearScreen();
   EXPECT_EQ(transcript(), "");

@@ -13,10 +13,7 @@ namespace tonalvia::test {
 
 class ScreenTest : public ::testing::Test {
  protected:
-  ScreenTest() : pc(host) {
-    host.attach(pc);
-    pc.setGraphicsMode();
-  }
+  ScreenTest() : pc(host) { pc.setGraphicsMode(); }
 
   int at(int x, int y) const { return pc.screen().at(x, y); }
 

@@ -30,26 +30,25 @@ void PrintTo(const Case& c, std::ostream* os) {
 TEST_P(HeldKeys, AnswerOnceAfterADiscard) {
   FakeHost host;
   Console pc{host};
-  host.attach(pc);
   constexpr Key kSpace{32, 0};
   constexpr Key kSpaceRepeat{32, 0, true};
   for (Step s : GetParam().steps) {
     switch (s) {
       case Step::Press:
-        pc.keyboard().press(kSpace);
+        host.keyboard().press(kSpace);
         break;
       case Step::Repeat:
-        pc.keyboard().press(kSpaceRepeat);
+        host.keyboard().press(kSpaceRepeat);
         break;
       case Step::Release:
-        pc.keyboard().release();
+        host.keyboard().release();
         break;
       case Step::Discard:
         pc.discardKeys();
         break;
     }
   }
-  EXPECT_EQ(pc.keyboard().size(), GetParam().waiting);
+  EXPECT_EQ(host.keyboard().size(), GetParam().waiting);
 }
 
 using enum Step;
@@ -71,11 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeldKeys, DiscardPollsTheHostOnceLikeTheEmptyInKey) {
   FakeHost a, b;
   Console pa{a}, pb{b};
-  a.attach(pa);
-  b.attach(pb);
-  for (Console* pc : {&pa, &pb}) {
-    pc->keyboard().press(Key{'x', 0});
-    pc->keyboard().press(Key{'y', 0});
+  for (FakeHost* h : {&a, &b}) {
+    h->keyboard().press(Key{'x', 0});
+    h->keyboard().press(Key{'y', 0});
   }
   while (!pa.inKey().empty()) {
   }

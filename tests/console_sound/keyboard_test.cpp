@@ -23,14 +23,11 @@ constexpr Key kRight{0, 77};
 struct Rig {
   FakeHost host;
   Console pc{host};
-  Rig() {
-    host.attach(pc);
-    pc.setGraphicsMode();
-  }
+  Rig() { pc.setGraphicsMode(); }
   void type(std::string_view text) {
-    for (unsigned char c : text) pc.keyboard().press(Key{c, 0});
+    for (unsigned char c : text) host.keyboard().press(Key{c, 0});
   }
-  void press(Key k) { pc.keyboard().press(k); }
+  void press(Key k) { host.keyboard().press(k); }
 };
 
 TEST(InKey, ReturnsOneKeyAsText) {

@@ -22,7 +22,6 @@ struct Rig {
   Console pc{host};
   std::vector<int> failures;
   Rig() {
-    host.attach(pc);
     pc.armFailureHandler([this](int code) {
       failures.push_back(code);
       return true;
@@ -52,7 +51,7 @@ TEST_P(SoundArguments, QueueOrFailWithCodeFive) {
   EXPECT_EQ(call.kind, c.kind);
   EXPECT_EQ(call.divisor, c.divisor);
   EXPECT_EQ(call.units, c.units);
-  EXPECT_EQ(rig.pc.toneQueue().size(), c.kind == SoundCall::Kind::Sound ? 1 : 0);
+  EXPECT_EQ(rig.host.toneQueue().size(), c.kind == SoundCall::Kind::Sound ? 1 : 0);
 }
 
 using K = SoundCall::Kind;
@@ -83,11 +82,11 @@ TEST(SoundQueue, ThirtyThirdCallWaitsUntilTheFirstToneHasFinished) {
     ASSERT_TRUE(rig.pc.sound(1000 + i, 2));
     ASSERT_EQ(rig.host.now(), 0) << "call " << i + 1 << " waited";
   }
-  EXPECT_EQ(rig.pc.toneQueue().size(), 32);
+  EXPECT_EQ(rig.host.toneQueue().size(), 32);
   ASSERT_TRUE(rig.pc.sound(2000, 2));
   // The first tone began at time 0 and lasted 64 tone units.
   EXPECT_EQ(rig.host.now(), 64 * kTimePerToneUnit);
-  EXPECT_EQ(rig.pc.toneQueue().size(), 32);
+  EXPECT_EQ(rig.host.toneQueue().size(), 32);
   ASSERT_EQ(rig.host.calls.size(), 33u);
   EXPECT_EQ(rig.host.calls[32].time, 0) << "logged when called";
 }
@@ -110,13 +109,13 @@ TEST(SoundQueue, SwitchingOffCutsAtTheNextTickButSparesLaterTones) {
   EXPECT_EQ(rig.host.calls[2].kind, SoundCall::Kind::Off);
   // Just before: a sample that starts before the boundary belongs to the tone (0.1 ms margin).
   rig.host.advanceTo(2 * kTimePerTick - kTimePerPollStep);
-  EXPECT_EQ(rig.pc.toneQueue().size(), 3);
+  EXPECT_EQ(rig.host.toneQueue().size(), 3);
   rig.host.advanceTo(2 * kTimePerTick);
-  EXPECT_EQ(rig.pc.toneQueue().size(), 1);
+  EXPECT_EQ(rig.host.toneQueue().size(), 1);
   rig.host.advanceTo(3 * kTimePerTick - kTimePerPollStep);
-  EXPECT_EQ(rig.pc.toneQueue().size(), 1);
+  EXPECT_EQ(rig.host.toneQueue().size(), 1);
   rig.host.advanceTo(3 * kTimePerTick);
-  EXPECT_EQ(rig.pc.toneQueue().size(), 0);
+  EXPECT_EQ(rig.host.toneQueue().size(), 0);
 }
 
 TEST(SoundQueue, ToneIntoAnIdleQueueStartsAtTheNextToneUnit) {
@@ -124,9 +123,9 @@ TEST(SoundQueue, ToneIntoAnIdleQueueStartsAtTheNextToneUnit) {
   rig.host.advanceTo(kTimePerToneUnit * 10 + kTimePerToneUnit / 3);
   ASSERT_TRUE(rig.pc.sound(1000, 0.0625f));  // 2 units: from unit 11 to unit 13
   rig.host.advanceTo(kTimePerToneUnit * 13 - kTimePerToneUnit / 10);
-  EXPECT_EQ(rig.pc.toneQueue().size(), 1);
+  EXPECT_EQ(rig.host.toneQueue().size(), 1);
   rig.host.advanceTo(kTimePerToneUnit * 13);
-  EXPECT_EQ(rig.pc.toneQueue().size(), 0);
+  EXPECT_EQ(rig.host.toneQueue().size(), 0);
 }
 
 TEST(Beep, QueuesItsToneAndReturnsAfterEightTickChanges) {
@@ -144,7 +143,7 @@ TEST(Beep, QueuesItsToneAndReturnsAfterEightTickChanges) {
     ASSERT_EQ(rig.host.calls.size(), 1u);
     EXPECT_EQ(rig.host.calls[0].kind, SoundCall::Kind::Beep);
     EXPECT_EQ(rig.host.calls[0].time, c.start);
-    EXPECT_EQ(rig.pc.toneQueue().size(), 0) << "144 units (4.5 ticks) are over";
+    EXPECT_EQ(rig.host.toneQueue().size(), 0) << "144 units (4.5 ticks) are over";
   }
 }
 
@@ -152,10 +151,10 @@ TEST(Beep, ToneOfDivisor1492LastsFourAndAHalfTicks) {
   Rig rig;
   // A timer of one tick looks at the queue at every tick while the beep waits.
   std::vector<int> queued;
-  ASSERT_TRUE(rig.pc.onTimer(0.05f, [&] { queued.push_back(rig.pc.toneQueue().size()); }));
+  ASSERT_TRUE(rig.pc.onTimer(0.05f, [&] { queued.push_back(rig.host.toneQueue().size()); }));
   rig.pc.timerOn();
   rig.pc.beep();
-  const Tone tone = rig.pc.toneQueue().tone(0);
+  const Tone tone = rig.host.toneQueue().tone(0);
   EXPECT_EQ(tone.divisor, 1492u);
   EXPECT_EQ(tone.units, 144u);
   EXPECT_EQ(queued, (std::vector<int>{1, 1, 1, 1, 0, 0, 0, 0}));

@@ -1,7 +1,7 @@
 // The synthesiser measured on what it renders: spectral purity and level of steady tones,
 // silence above the Nyquist frequency, a whole sweep without clicks, exact lengths on the tone-unit
 // grid, the ramps, the level ceiling, switching off at the tick.
-#include "console/synthesizer.h"
+#include "media/synthesizer.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>

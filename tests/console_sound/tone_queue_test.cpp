@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/synthesizer.h"
+#include "media/synthesizer.h"
 
 namespace tonalvia {
 namespace {

@@ -29,13 +29,13 @@ class TempCurrentFolder {
 };
 
 struct Machine {
-  Machine() : pc(host), program(pc) { host.attach(pc); }
+  Machine() : pc(host), program(pc) {}
   FakeHost host;
   Console pc;
   Program program;
 
-  void press(std::uint8_t code) { pc.keyboard().press(Key{code, 0}); }
-  void pressExtended(std::uint8_t scan) { pc.keyboard().press(Key{0, scan}); }
+  void press(std::uint8_t code) { host.keyboard().press(Key{code, 0}); }
+  void pressExtended(std::uint8_t scan) { host.keyboard().press(Key{0, scan}); }
   int beeps() const;
   // Pixels of one colour inside a rectangle (inclusive).
   int count(int x1, int y1, int x2, int y2, int colour) const;

@@ -20,7 +20,7 @@ class MainMenu : public testing::Test {
   // Runs the main menu on these keys; returns the section chosen, or nothing when it ended the
   // program (with that status in `status`).
   std::optional<Section> run(const std::vector<Key>& keys) {
-    for (const Key& k : keys) m.pc.keyboard().press(k);
+    for (const Key& k : keys) m.host.keyboard().press(k);
     try {
       return mainMenu(m.program);
     } catch (const ProgramEnd& end) {

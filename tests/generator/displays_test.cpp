@@ -22,7 +22,6 @@ namespace {
 // knob captured the way the generator captures it on entry.
 struct Bench {
   Bench() : pc(host), program(pc) {
-    host.attach(pc);
     buildGlyphTable(program);
     pc.setGraphicsMode();
     pc.fillBox(10, 11, 25, 49, 6);

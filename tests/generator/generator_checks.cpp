@@ -103,7 +103,6 @@ const std::array<Picture, 10>& referenceDigits() {
     for (int d = 0; d < 10; ++d) {
       FakeHost host;
       Console pc(host);
-      host.attach(pc);
       Program program(pc);
       buildGlyphTable(program);
       pc.setGraphicsMode();

@@ -31,14 +31,13 @@ class ScriptedKeysHost : public test::FakeHost {
   void noKeyWaiting() override {
     FakeHost::noKeyWaiting();
     if (next_ == keys.size()) throw ProgramEnd{0, true};
-    console->keyboard().press(keys[next_++]);
+    keyboard().press(keys[next_++]);
   }
   void soundCalled(const SoundCall& c) override {
     FakeHost::soundCalled(c);
-    if (c.kind == SoundCall::Kind::Beep) markerAtBeep = console->screen().at(0, 0);
+    if (c.kind == SoundCall::Kind::Beep) markerAtBeep = screen().at(0, 0);
   }
 
-  Console* console = nullptr;
   std::vector<Key> keys;
   int markerAtBeep = -1;
 
@@ -52,7 +51,6 @@ struct ResultFixture {
   Program p{pc};
 
   ResultFixture() {
-    host.console = &pc;
     pc.setGraphicsMode();
     // The menu cursor as start-up captures it.
     pc.draw("c15 bu6 bl10 r20 d20 l20 u20 br1 bd1 c12 r19 d19 l19 u19 ");
@@ -135,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ResultMenu, KeyPendingBeforeTheMenuIsDiscarded) {
   // The ENTER that ended the fifth pass must not choose "new test" unseen.
   ResultFixture f;
-  f.pc.keyboard().press(kEnterKey);
-  f.pc.keyboard().press(ch('9'));
+  f.host.keyboard().press(kEnterKey);
+  f.host.keyboard().press(ch('9'));
   EXPECT_EQ(f.choose(311, 331, {}), kNone);
   EXPECT_EQ(f.choose(311, 331, {kEnterKey}), kNewTest);
 }

@@ -14,6 +14,18 @@ namespace {
 
 constexpr Time kSecond = kTimePerSecond;
 
+// The replay host, keeping what the console handed it so that a test can look at the keys.
+class ObservedHost : public ReplayHost {
+ public:
+  using ReplayHost::ReplayHost;
+  void attach(const Attachment& pc) override {
+    ReplayHost::attach(pc);
+    attachment = &pc;
+  }
+  Keyboard& keyboard() { return attachment->keyboard; }
+  const Attachment* attachment = nullptr;
+};
+
 // The keys that reach the keyboard by each time, as the program polls for them.
 struct Arrival {
   Time at;
@@ -22,9 +34,8 @@ struct Arrival {
 
 TEST(Hold, PressesThenRepeatsAtTheTypematicRate) {
   Script script = std::get<Script>(parseScript("wait 1\nhold a 1\nkey b\nwait 3\n"));
-  ReplayHost host(std::move(script));
+  ObservedHost host(std::move(script));
   Console pc(host);
-  host.attach(pc);
   // From 1 s: a and b at once, repeats at 1.5 s + n / 10.9 s while before 2 s: n = 0 ... 5.
   const std::vector<Arrival> arrivals = {
       {kSecond - 1, 0},
@@ -37,10 +48,10 @@ TEST(Hold, PressesThenRepeatsAtTheTypematicRate) {
   };
   for (const Arrival& a : arrivals) {
     host.waitUntil(a.at);
-    EXPECT_EQ(pc.keyboard().size(), a.keys) << a.at;
+    EXPECT_EQ(host.keyboard().size(), a.keys) << a.at;
   }
   std::vector<Key> keys;
-  while (auto k = pc.keyboard().take()) keys.push_back(*k);
+  while (auto k = host.keyboard().take()) keys.push_back(*k);
   ASSERT_EQ(keys.size(), 8u);
   EXPECT_EQ(keys[0], (Key{'a', 0, false}));
   EXPECT_EQ(keys[1], (Key{'b', 0, false}));
@@ -53,16 +64,15 @@ TEST(Hold, PressesThenRepeatsAtTheTypematicRate) {
 // The release ends what a discard left of the hold: a later repeat is a key again.
 TEST(Hold, ReleaseLetsTheNextHoldsRepeatsThrough) {
   Script script = std::get<Script>(parseScript("hold a 1\nwait 2\nhold b 1\nwait 2\n"));
-  ReplayHost host(std::move(script));
+  ObservedHost host(std::move(script));
   Console pc(host);
-  host.attach(pc);
   host.waitUntil(kSecond / 4);
   pc.discardKeys();  // a is still down: its repeats are dropped
   host.waitUntil(kSecond * 2 - 1);
-  EXPECT_EQ(pc.keyboard().size(), 0u);
+  EXPECT_EQ(host.keyboard().size(), 0u);
   host.waitUntil(kSecond * 3);
   // b's press and its six repeats.
-  EXPECT_EQ(pc.keyboard().size(), 7u);
+  EXPECT_EQ(host.keyboard().size(), 7u);
 }
 
 }  // namespace

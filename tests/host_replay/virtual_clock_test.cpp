@@ -9,11 +9,23 @@
 namespace tonalvia::replay {
 namespace {
 
-struct Rig {
-  explicit Rig(std::string_view script) : host(std::get<Script>(parseScript(script))), pc(host) {
-    host.attach(pc);
+// The replay host, keeping what the console handed it so that a test can look at the keys and
+// the tone queue.
+class ObservedHost : public ReplayHost {
+ public:
+  using ReplayHost::ReplayHost;
+  void attach(const Attachment& pc) override {
+    ReplayHost::attach(pc);
+    attachment = &pc;
   }
-  ReplayHost host;
+  const Attachment* attachment = nullptr;
+};
+
+struct Rig {
+  explicit Rig(std::string_view script) : host(std::get<Script>(parseScript(script))), pc(host) {}
+  Keyboard& keyboard() { return host.attachment->keyboard; }
+  ToneQueue& tones() { return host.attachment->tones; }
+  ObservedHost host;
   Console pc;
 };
 
@@ -41,24 +53,24 @@ TEST(VirtualClock, MovesOnlyWhileTheProgramWaits) {
 TEST(VirtualClock, AKeyIsWaitingFromItsTimeOn) {
   Rig r("wait 1\nkey a\nwait 9");
   r.host.waitUntil(kSecond - 1);
-  EXPECT_FALSE(r.pc.keyboard().waiting());
+  EXPECT_FALSE(r.keyboard().waiting());
   r.host.waitUntil(kSecond);
-  ASSERT_TRUE(r.pc.keyboard().waiting());
-  EXPECT_EQ(r.pc.keyboard().take(), (Key{'a', 0}));
+  ASSERT_TRUE(r.keyboard().waiting());
+  EXPECT_EQ(r.keyboard().take(), (Key{'a', 0}));
 }
 
 TEST(VirtualClock, CommandsDuringALongWaitRunAtTheirTimes) {
   Rig r("wait 1\nkey 1\nwait 1\nkey 2 3\nwait 10");
   r.host.waitUntil(5 * kSecond);
   EXPECT_EQ(r.host.now(), 5 * kSecond);
-  EXPECT_EQ(r.pc.keyboard().size(), 3u);
+  EXPECT_EQ(r.keyboard().size(), 3u);
 }
 
 TEST(VirtualClock, PollingReachesAKeyExactly) {
   // Ten polls of 0.1 ms reach 1 ms, where the key is pressed.
   Rig r("wait 0.001\nkey x\nwait 1");
   int polls = 0;
-  while (!r.pc.keyboard().waiting()) {
+  while (!r.keyboard().waiting()) {
     r.host.noKeyWaiting();
     ++polls;
   }
@@ -82,21 +94,21 @@ TEST(VirtualClock, AScriptWithoutWaitsEndsAtTheFirstWait) {
   Rig r("key 1");
   EXPECT_THROW(r.host.noKeyWaiting(), ProgramEnd);
   EXPECT_EQ(r.host.now(), 0);
-  EXPECT_TRUE(r.pc.keyboard().waiting());
+  EXPECT_TRUE(r.keyboard().waiting());
 }
 
 TEST(VirtualClock, TheToneQueueDrainsOnTheGridOfToneUnits) {
   // A tone of one unit queued at time 0 starts at the first grid point and has ended one unit
   // later: waiting for a slot twice frees it.
   Rig r("wait 10");
-  for (int i = 0; i < ToneQueue::kCapacity; ++i) ASSERT_TRUE(r.pc.toneQueue().push(Tone{59, 1}));
-  EXPECT_TRUE(r.pc.toneQueue().full());
+  for (int i = 0; i < ToneQueue::kCapacity; ++i) ASSERT_TRUE(r.tones().push(Tone{59, 1}));
+  EXPECT_TRUE(r.tones().full());
   int waits = 0;
-  while (r.pc.toneQueue().full() && waits < 100) {
+  while (r.tones().full() && waits < 100) {
     r.host.waitForToneSlot();
     ++waits;
   }
-  EXPECT_FALSE(r.pc.toneQueue().full());
+  EXPECT_FALSE(r.tones().full());
   EXPECT_LE(r.host.now(), 2 * kTimePerToneUnit);
 }
 

@@ -62,7 +62,6 @@ Pixels expected(bool withField) {
 class DialogFrames : public ::testing::TestWithParam<bool> {
  protected:
   DialogFrames() : pc(host), p(pc) {
-    host.attach(pc);
     pc.setGraphicsMode();
     pc.clearScreen();
   }

@@ -39,7 +39,6 @@ unsigned modeOf(const fs::path& p) {
 class ReplaceFile : public ::testing::Test {
  protected:
   ReplaceFile() : pc(host) {
-    host.attach(pc);
     pc.armFailureHandler([this](int code) {
       codes.push_back(code);
       return true;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/synthesizer.h"
+#include "media/synthesizer.h"
 
 namespace tonalvia::test {
 
@@ -24,19 +24,22 @@ class FakeHost : public Host {
   }
   void soundCalled(const SoundCall& c) override { calls.push_back(c); }
 
-  // Must be called once the console exists.
-  void attach(Console& pc) {
-    console_ = &pc;
-    synth_ = std::make_unique<Synthesizer>(pc.toneQueue(), kRate);
+  void attach(const Attachment& pc) override {
+    pc_ = &pc;
+    synth_ = std::make_unique<Synthesizer>(pc.tones, kRate);
   }
+  // What the console handed over, for tests that press keys or look at the queue directly.
+  Keyboard& keyboard() { return pc_->keyboard; }
+  ToneQueue& toneQueue() { return pc_->tones; }
+  const Screen& screen() const { return pc_->screen; }
   // The key arrives in the keyboard buffer once the clock reaches t (keys in the order given).
   void pressAt(Time t, Key k) { pending_.push_back({t, k}); }
 
   void advanceTo(Time t) {
     if (t <= now_) return;
     now_ = t;
-    while (console_ && !pending_.empty() && pending_.front().at <= now_) {
-      console_->keyboard().press(pending_.front().key);
+    while (pc_ && !pending_.empty() && pending_.front().at <= now_) {
+      pc_->keyboard.press(pending_.front().key);
       pending_.pop_front();
     }
     if (synth_) {
@@ -57,7 +60,7 @@ class FakeHost : public Host {
   };
   Time now_ = 0;
   std::deque<PendingKey> pending_;
-  Console* console_ = nullptr;
+  const Attachment* pc_ = nullptr;
   std::unique_ptr<Synthesizer> synth_;
 };
 

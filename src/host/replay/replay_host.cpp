@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/replay/png_file.h"
 #include "host/replay/tone_log.h"
+#include "media/png_file.h"
 
 namespace tonalvia::replay {
 namespace {
@@ -47,9 +47,9 @@ ReplayHost::~ReplayHost() {
   for (std::FILE* f : toneLogs_) std::fclose(f);
 }
 
-void ReplayHost::attach(Console& pc) {
+void ReplayHost::attach(const Attachment& pc) {
   pc_ = &pc;
-  synth_ = std::make_unique<Synthesizer>(pc.toneQueue(), kSampleRate);
+  synth_ = std::make_unique<Synthesizer>(pc.tones, kSampleRate);
   for (const Event& e : script_.events)
     if (e.atProgramStart) run(e);
 }
@@ -63,17 +63,17 @@ void ReplayHost::run(const Event& e) {
   std::string error;
   switch (e.kind) {
     case Event::Kind::Keys:
-      for (Key k : e.keys) pc_->keyboard().press(k);
+      for (Key k : e.keys) pc_->keyboard.press(k);
       break;
     case Event::Kind::Hold:
-      pc_->keyboard().press(e.keys.front());
+      pc_->keyboard.press(e.keys.front());
       held_.push_back(HeldKey{e.keys.front(), e.at, e.at + e.holdFor, 0, repeatTime(e.at, 0)});
       break;
     case Event::Kind::Shot:
-      if (!writeShot(e.file, pc_->screen(), error)) report(error);
+      if (!media::writePng(e.file, pc_->screen, error)) report(error);
       break;
     case Event::Kind::Audio: {
-      auto wav = std::make_unique<WavWriter>();
+      auto wav = std::make_unique<media::WavWriter>();
       if (wav->open(e.file, kSampleRate, error))
         recordings_.push_back(std::move(wav));
       else
@@ -107,10 +107,10 @@ void ReplayHost::runHeld() {
   if (first->nextRepeatAt < first->releaseAt) {
     Key k = first->key;
     k.repeat = true;
-    pc_->keyboard().press(k);
+    pc_->keyboard.press(k);
     first->nextRepeatAt = repeatTime(first->pressedAt, ++first->repeats);
   } else {
-    pc_->keyboard().release();
+    pc_->keyboard.release();
     held_.erase(first);
   }
 }
@@ -175,7 +175,7 @@ int ReplayHost::finish(const ProgramEnd& end) {
   std::string error;
   if (pc_)
     for (const std::string& file : script_.finalShots)
-      if (!writeShot(file, pc_->screen(), error)) report(error);
+      if (!media::writePng(file, pc_->screen, error)) report(error);
   for (auto& wav : recordings_)
     if (!wav->close(error)) report(error);
   recordings_.clear();
@@ -189,6 +189,12 @@ int ReplayHost::finish(const ProgramEnd& end) {
   // An output that could not be written is the tool's own failure, like a malformed script.
   if (outputFailed_) return 2;
   return end.stoppedByHost ? 0 : end.status;
+}
+
+int ReplayHost::internalError(const std::exception& e) {
+  std::fprintf(stderr, "tonalvia-replay: internal error: %s\n", e.what());
+  finish(ProgramEnd{3, false});
+  return 3;
 }
 
 }  // namespace tonalvia::replay

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/synthesizer.h"
+#include "console/host.h"
 #include "host/replay/script.h"
-#include "host/replay/wav_file.h"
+#include "media/synthesizer.h"
+#include "media/wav_file.h"
 
 namespace tonalvia::replay {
 
@@ -26,9 +26,8 @@ class ReplayHost : public Host {
   explicit ReplayHost(Script script);
   ~ReplayHost() override;
 
-  // Must be called once the console exists, before the program starts. Starts the recordings
-  // that the script asks for before its first wait.
-  void attach(Console& pc);
+  // Starts the recordings that the script asks for before its first wait.
+  void attach(const Attachment& pc) override;
 
   Time now() override { return now_; }
   void waitUntil(Time t) override { advanceTo(t); }
@@ -38,7 +37,9 @@ class ReplayHost : public Host {
 
   // The run has ended (the program threw ProgramEnd): writes the `final` shots, completes the
   // recordings, prints the end line on standard output. Returns the tool's exit status.
-  int finish(const ProgramEnd& end);
+  int finish(const ProgramEnd& end) override;
+  // Says so on standard error and ends the run as finish does, with the status 3.
+  int internalError(const std::exception& e) override;
 
  private:
   void advanceTo(Time t);
@@ -63,9 +64,9 @@ class ReplayHost : public Host {
     Time nextRepeatAt = 0;
   };
   std::vector<HeldKey> held_;
-  Console* pc_ = nullptr;
+  const Attachment* pc_ = nullptr;
   std::unique_ptr<Synthesizer> synth_;
-  std::vector<std::unique_ptr<WavWriter>> recordings_;
+  std::vector<std::unique_ptr<media::WavWriter>> recordings_;
   std::vector<std::FILE*> toneLogs_;
   std::vector<float> buffer_;
   bool outputFailed_ = false;

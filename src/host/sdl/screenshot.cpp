@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "host/replay/png_file.h"
+#include "media/png_file.h"
 
 namespace tonalvia::sdl {
 
@@ -32,7 +32,7 @@ bool saveScreenshot(const Screen& screen, std::filesystem::path& written, std::s
     return false;
   }
   written = screenshotPath({}, local);
-  return replay::writeShot(written, screen, error);
+  return media::writePng(written, screen, error);
 }
 
 }  // namespace tonalvia::sdl

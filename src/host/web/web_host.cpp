@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "console/console.h"
 #include "host/web/browser_keys.h"
+#include "host/web/png_stream.h"
 
 // The page's side of the host, in web/library_tonalvia.js.
 extern "C" {
@@ -17,6 +20,9 @@ void tonalvia_js_feed(const float* samples, std::uint32_t frames, double worklet
                       std::uint32_t generation, int open);
 void tonalvia_js_screen_changed();
 void tonalvia_js_started();
+int tonalvia_js_settings_size();
+void tonalvia_js_settings_read(char* out);
+int tonalvia_js_settings_replace(const char* bytes, int size);
 void tonalvia_js_ended(int status, int stoppedByHost);
 }
 
@@ -54,11 +60,11 @@ WebHost* WebHost::instance() {
   return theHost;
 }
 
-void WebHost::attach(Console& pc) {
+void WebHost::attach(const Attachment& pc) {
   pc_ = &pc;
-  const Screen& screen = pc.screen();
+  const Screen& screen = pc.screen;
   sampleRate_ = tonalvia_js_attach(screen.pixels.data(), screen.palette.data(), &screen.version);
-  synth_ = std::make_unique<Synthesizer>(pc.toneQueue(), sampleRate_);
+  synth_ = std::make_unique<Synthesizer>(pc.tones, sampleRate_);
   clock_ = std::make_unique<SoundClock>(sampleRate_);
   block_.resize(kMaxBlock);
   startMs_ = emscripten_get_now();
@@ -96,7 +102,7 @@ void WebHost::feedSound() {
                                     [](float s) { return s == 0.0f; });
     // A silent block with nothing queued after it stays silent until the program queues a tone,
     // and the program runs only when we do: the worklet may play silence on past its end.
-    soundOpen_ = silent && pc_->toneQueue().size() == 0;
+    soundOpen_ = silent && pc_->tones.size() == 0;
     tonalvia_js_feed(silent ? nullptr : block_.data(), static_cast<std::uint32_t>(n),
                      static_cast<double>(clock_->workletFrame(from)), clock_->generation(),
                      soundOpen_ ? 1 : 0);
@@ -105,8 +111,8 @@ void WebHost::feedSound() {
 
 void WebHost::service() {
   feedSound();
-  if (pc_->screen().version != presentedVersion_) {
-    presentedVersion_ = pc_->screen().version;
+  if (pc_->screen.version != presentedVersion_) {
+    presentedVersion_ = pc_->screen.version;
     tonalvia_js_screen_changed();
   }
 }
@@ -149,7 +155,7 @@ void WebHost::noKeyWaiting() {
     polled_ = true;
     tonalvia_js_started();
   }
-  const std::uint64_t version = pc_->screen().version;
+  const std::uint64_t version = pc_->screen.version;
   const bool onlyPolling = version == pollVersion_ && soundCalls_ == pollSoundCalls_;
   pollVersion_ = version;
   pollSoundCalls_ = soundCalls_;
@@ -170,7 +176,7 @@ void WebHost::noKeyWaiting() {
 void WebHost::waitForToneSlot() {
   standStillWhileHeld();
   service();
-  if (!pc_->toneQueue().full()) return;
+  if (!pc_->tones.full()) return;
   // While the worklet plays, its next report frees slots; otherwise the page's clock does.
   if (clock_->audible())
     sleep(kMaxSleepMs, true);
@@ -178,13 +184,33 @@ void WebHost::waitForToneSlot() {
     sleep(kToneSlotWaitMs, false);
 }
 
+int WebHost::readWholeFile(std::string_view name, std::string& bytes) {
+  // The page keeps one file, the settings file; the program names no other.
+  if (name != "Tonalvia.dat") return Host::readWholeFile(name, bytes);
+  const int size = tonalvia_js_settings_size();
+  if (size < 0) return failure::kFileNotFound;
+  bytes.assign(static_cast<std::size_t>(size), '\0');
+  tonalvia_js_settings_read(bytes.data());
+  return 0;
+}
+
+int WebHost::replaceWholeFile(std::string_view name, std::string_view bytes) {
+  if (name != "Tonalvia.dat") return Host::replaceWholeFile(name, bytes);
+  return tonalvia_js_settings_replace(bytes.data(), static_cast<int>(bytes.size()));
+}
+
 int WebHost::finish(const ProgramEnd& end) {
   if (pc_) {
-    pc_->toneQueue().silence();
+    pc_->tones.silence();
     service();
   }
   tonalvia_js_ended(end.status, end.stoppedByHost ? 1 : 0);
   return end.stoppedByHost ? 0 : end.status;
+}
+
+int WebHost::internalError(const std::exception& e) {
+  std::fprintf(stderr, "tonalvia: internal error: %s\n", e.what());
+  return finish(ProgramEnd{1, false});
 }
 
 int WebHost::keyDown(const char* code, const char* key, int modifiers, bool repeat) {
@@ -200,13 +226,13 @@ int WebHost::keyDown(const char* code, const char* key, int modifiers, bool repe
     Key k = d.key;
     // The browser marks the system's own auto-repeats, as SDL does in the window.
     k.repeat = repeat;
-    pc_->keyboard().press(k);
+    pc_->keyboard.press(k);
   }
   return static_cast<int>(d.action);
 }
 
 void WebHost::keyUp() {
-  if (pc_) pc_->keyboard().release();
+  if (pc_) pc_->keyboard.release();
 }
 
 }  // namespace tonalvia::web
@@ -221,6 +247,26 @@ EMSCRIPTEN_KEEPALIVE int tonalvia_key_down(const char* code, const char* key, in
 
 EMSCRIPTEN_KEEPALIVE void tonalvia_hold(int on) {
   if (tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance()) host->hold(on != 0);
+}
+
+// The screenshot, in two halves around the browser's compressor (png_stream.h). Each returns the
+// bytes' address; their count is tonalvia_png_size() until the next call.
+EMSCRIPTEN_KEEPALIVE const char* tonalvia_png_scanlines() {
+  tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance();
+  if (!host) return nullptr;
+  return host->pngPart(tonalvia::web::pngScanlines(host->screen())).data();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* tonalvia_png_file(const char* zlib, int size) {
+  tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance();
+  if (!host) return nullptr;
+  const std::string_view stream(zlib, static_cast<std::size_t>(size));
+  return host->pngPart(tonalvia::web::pngFile(host->screen(), stream)).data();
+}
+
+EMSCRIPTEN_KEEPALIVE int tonalvia_png_size() {
+  tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance();
+  return host ? static_cast<int>(host->pngPart().size()) : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void tonalvia_key_up() {

@@ -10,11 +10,12 @@
 // clock (see SoundClock); time is the page's monotonic clock since the program started.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/synthesizer.h"
+#include "console/host.h"
 #include "host/web/sound_clock.h"
+#include "media/synthesizer.h"
 
 namespace tonalvia::web {
 
@@ -25,8 +26,8 @@ class WebHost : public Host {
   WebHost(const WebHost&) = delete;
   WebHost& operator=(const WebHost&) = delete;
 
-  // Must be called once the console exists; starts the clock and the sound.
-  void attach(Console& pc);
+  // Starts the clock and the sound.
+  void attach(const Attachment& pc) override;
 
   Time now() override;
   void waitUntil(Time t) override;
@@ -34,8 +35,14 @@ class WebHost : public Host {
   void waitForToneSlot() override;
   void soundCalled(const SoundCall&) override { ++soundCalls_; }
 
-  // The program has ended: the page says so. Returns the exit status.
-  int finish(const ProgramEnd& end);
+  // The settings file lives in the page's storage: the page hands over the bytes it holds when
+  // the program starts, and keeps every replacement.
+  int readWholeFile(std::string_view name, std::string& bytes) override;
+  int replaceWholeFile(std::string_view name, std::string_view bytes) override;
+
+  // The program has ended: the page says so and offers to start it again.
+  int finish(const ProgramEnd& end) override;
+  int internalError(const std::exception& e) override;
 
   // The page's key handler: true when the key was the program's (the page then prevents the
   // browser's own action).
@@ -48,6 +55,10 @@ class WebHost : public Host {
   void hold(bool on);
 
   static WebHost* instance();
+  const Screen& screen() const { return pc_->screen; }
+  // Keeps the latest half of a screenshot for the page to copy out.
+  const std::string& pngPart(std::string bytes) { return png_ = std::move(bytes); }
+  const std::string& pngPart() const { return png_; }
 
  private:
   // Brings the sound up to the clock and hands the screen to the page when it changed.
@@ -59,7 +70,7 @@ class WebHost : public Host {
   std::uint64_t pageFrames();
   void standStillWhileHeld();
 
-  Console* pc_ = nullptr;
+  const Attachment* pc_ = nullptr;
   double startMs_ = 0;
   bool held_ = false;
   double heldAtMs_ = 0;
@@ -70,6 +81,7 @@ class WebHost : public Host {
   bool soundOpen_ = true;  // what the worklet holds ends in silence that lasts
   double lastYieldMs_ = 0;
   bool polled_ = false;
+  std::string png_;
 
   std::uint64_t presentedVersion_ = ~std::uint64_t{0};
   std::uint64_t soundCalls_ = 0;

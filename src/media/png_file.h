@@ -4,10 +4,10 @@
 
 #include "console/screen.h"
 
-namespace tonalvia::replay {
+namespace tonalvia::media {
 
 // Writes the screen as an indexed PNG: each pixel its colour index, palette entry i the display
 // colour index i shows now. Returns false (with `error` set) when the file cannot be written.
-bool writeShot(const std::filesystem::path& path, const Screen& screen, std::string& error);
+bool writePng(const std::filesystem::path& path, const Screen& screen, std::string& error);
 
-}  // namespace tonalvia::replay
+}  // namespace tonalvia::media

@@ -1,10 +1,10 @@
-#include "host/replay/wav_file.h"
+#include "media/wav_file.h"
 
 #include <bit>
 #include <cstring>
 #include <limits>
 
-namespace tonalvia::replay {
+namespace tonalvia::media {
 namespace {
 
 static_assert(std::endian::native == std::endian::little,
@@ -89,4 +89,4 @@ bool WavWriter::close(std::string& error) {
   return !failed_;
 }
 
-}  // namespace tonalvia::replay
+}  // namespace tonalvia::media

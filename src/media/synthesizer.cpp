@@ -1,4 +1,4 @@
-#include "console/synthesizer.h"
+#include "media/synthesizer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace tonalvia::replay {
+namespace tonalvia::media {
 
 // A mono 32-bit IEEE float WAV being recorded. The header's sizes are written as zero first and
 // fixed up by close(), so that the file is complete whenever the run ends.
@@ -29,4 +29,4 @@ class WavWriter {
   bool failed_ = false;
 };
 
-}  // namespace tonalvia::replay
+}  // namespace tonalvia::media

@@ -1,4 +1,4 @@
-#include "host/replay/png_file.h"
+#include "media/png_file.h"
 
 #include <png.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace tonalvia::replay {
+namespace tonalvia::media {
 namespace {
 
 struct FileCloser {
@@ -15,7 +15,7 @@ struct FileCloser {
 
 }  // namespace
 
-bool writeShot(const std::filesystem::path& path, const Screen& screen, std::string& error) {
+bool writePng(const std::filesystem::path& path, const Screen& screen, std::string& error) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) {
     error = "cannot write " + path.string();
@@ -55,4 +55,4 @@ bool writeShot(const std::filesystem::path& path, const Screen& screen, std::str
   return true;
 }
 
-}  // namespace tonalvia::replay
+}  // namespace tonalvia::media

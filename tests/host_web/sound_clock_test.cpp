@@ -1,0 +1,100 @@
+// The tone queue's clock in the browser: the worklet's frames while it plays, the page's clock
+// otherwise, handing over without a jump in either direction.
+#include "host/web/sound_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tonalvia::web {
+namespace {
+
+constexpr int kRate = 44100;
+
+// One update: the page's time in frames, what the worklet last reported, how far the synthesiser
+// has rendered; and what the clock must say.
+struct Step {
+  std::uint64_t page;
+  WorkletReport report;
+  std::uint64_t rendered;
+  std::uint64_t played;
+  bool audible;
+};
+
+struct Case {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Clock : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Clock, FollowsTheWorkletWhileItPlays) {
+  SoundClock clock(kRate);
+  int i = 0;
+  for (const Step& s : GetParam().steps) {
+    EXPECT_EQ(clock.update(s.page, s.report, s.rendered), s.played) << "step " << i;
+    EXPECT_EQ(clock.audible(), s.audible) << "step " << i;
+    ++i;
+  }
+}
+
+const WorkletReport kSilent{};
+WorkletReport playing(std::uint32_t generation, std::uint64_t frames) {
+  return {true, generation, frames};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handover, Clock,
+    ::testing::Values(
+        Case{"PageClockUntilSoundStarts",
+             {{0, kSilent, 0, 0, false}, {4410, kSilent, 0, 4410, false}}},
+        // The first report: the worklet's frame 0 plays the synthesiser's next frame.
+        Case{"WorkletTakesOverWhereThePageStood",
+             {{44100, kSilent, 44100, 44100, false},
+              {44200, playing(1, 0), 44100, 44100, true},
+              {99999, playing(1, 512), 46000, 44612, true}}},
+        // Reports that stop: the page's clock goes on from the worklet's last frame.
+        Case{"PageClockAfterTheWorkletStops",
+             {{0, playing(1, 0), 0, 0, true},
+              {1000, playing(1, 1024), 3000, 1024, true},
+              {5000, kSilent, 3000, 1024, false},
+              {6000, kSilent, 3000, 2024, false}}},
+        // A new generation after a stop: what was rendered ahead and never played counts as
+        // played, so the worklet's first frame is the synthesiser's next.
+        Case{"NewGenerationStartsAfterTheRendered",
+             {{0, playing(1, 0), 0, 0, true},
+              {1000, playing(1, 1024), 3000, 1024, true},
+              {1100, kSilent, 3000, 1024, false},
+              {1200, playing(2, 0), 3000, 3000, true},
+              {1300, playing(2, 256), 3300, 3256, true}}},
+        // A report of a newer generation without a stop in between starts over the same way.
+        Case{"GenerationChangeWhilePlaying",
+             {{0, playing(1, 0), 0, 0, true},
+              {0, playing(1, 2048), 4000, 2048, true},
+              {0, playing(2, 128), 4000, 4000, true}}},
+        // Never backwards: the page's clock behind the worklet's last frame waits for it.
+        Case{"NeverBackwards",
+             {{10000, playing(1, 0), 0, 0, true},
+              {10000, playing(1, 5000), 7000, 5000, true},
+              {10001, kSilent, 7000, 5000, false},
+              {10000, kSilent, 7000, 5000, false}}}),
+    [](const auto& tpi) { return std::string(tpi.param.name); });
+
+TEST(Clock, RendersALeadAheadOnlyWhileHeard) {
+  SoundClock clock(kRate);
+  clock.update(1000, kSilent, 1000);
+  EXPECT_EQ(clock.renderTarget(), 1000u);
+  clock.update(1000, playing(1, 0), 1000);
+  EXPECT_EQ(clock.renderTarget(), 1000u + kRate * SoundClock::kLeadMs / 1000);
+  EXPECT_EQ(clock.workletFrame(1000), 0u);
+  EXPECT_EQ(clock.workletFrame(1500), 500u);
+}
+
+}  // namespace
+}  // namespace tonalvia::web

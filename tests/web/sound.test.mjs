@@ -1,0 +1,160 @@
+// One pass of the hearing test, recorded by the page (tonalvia.recording(): what the worklet
+// played, at the audio context's rate): gap-free and clean, nothing but the falling tone.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { launch, openPage, press, serveSite, sleep } from './support.mjs';
+
+let served, chromium;
+before(async () => {
+  served = await serveSite();
+  chromium = await launch();
+});
+after(async () => {
+  await chromium?.close();
+  served?.server.close();
+});
+
+function readWav(buf) {
+  assert.equal(buf.toString('latin1', 0, 4), 'RIFF');
+  assert.equal(buf.toString('latin1', 8, 12), 'WAVE');
+  assert.equal(buf.readUInt16LE(20), 3, 'IEEE float');
+  assert.equal(buf.readUInt16LE(22), 1, 'mono');
+  assert.equal(buf.readUInt16LE(34), 32, '32 bits');
+  const rate = buf.readUInt32LE(24);
+  assert.equal(buf.toString('latin1', 50, 54), 'data');
+  const n = buf.readUInt32LE(54) / 4;
+  assert.equal(buf.readUInt32LE(46), n, 'fact chunk');
+  const samples = new Float32Array(buf.buffer.slice(buf.byteOffset + 58, buf.byteOffset + 58 + n * 4));
+  return { rate, samples };
+}
+
+// In-place radix-2 FFT of re/im (length a power of two).
+function fft(re, im) {
+  const n = re.length;
+  for (let i = 1, j = 0; i < n; i++) {
+    let bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) {
+      [re[i], re[j]] = [re[j], re[i]];
+      [im[i], im[j]] = [im[j], im[i]];
+    }
+  }
+  for (let len = 2; len <= n; len <<= 1) {
+    const a = (-2 * Math.PI) / len;
+    for (let i = 0; i < n; i += len) {
+      for (let k = 0; k < len / 2; k++) {
+        const wr = Math.cos(a * k);
+        const wi = Math.sin(a * k);
+        const xr = re[i + k + len / 2] * wr - im[i + k + len / 2] * wi;
+        const xi = re[i + k + len / 2] * wi + im[i + k + len / 2] * wr;
+        re[i + k + len / 2] = re[i + k] - xr;
+        im[i + k + len / 2] = im[i + k] - xi;
+        re[i + k] += xr;
+        im[i + k] += xi;
+      }
+    }
+  }
+}
+
+function besselI0(x) {
+  let sum = 1;
+  let term = 1;
+  for (let k = 1; k < 200; k++) {
+    term *= (x / (2 * k)) ** 2;
+    sum += term;
+    if (term < sum * 1e-17) break;
+  }
+  return sum;
+}
+
+const dB = (ratio) => 10 * Math.log10(ratio);
+
+test('a recorded hearing-test pass is gap-free and clean', async () => {
+  const page = await openPage(chromium.browser, served.url);
+  // A click starts the sound and is no key for the program.
+  await page.mouse.click(900, 650);
+  await page.waitForFunction(() => window.tonalvia.sound === 'on', { timeout: 5000 });
+  await sleep(4500); // the start screen
+  await press(page, '1');
+  await sleep(500);
+  await press(page, 'ENTER');
+  // The 2 s pause, then about 3 s of the sweep falling from 20000 Hz.
+  await sleep(5000);
+  await press(page, 'SPACE');
+  await sleep(300);
+  const { b64, gaps } = await page.evaluate(async () => {
+    const blob = await window.tonalvia.recording();
+    const bytes = new Uint8Array(await blob.arrayBuffer());
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return { b64: btoa(s), gaps: window.tonalvia.gaps };
+  });
+  const { rate, samples } = readWav(Buffer.from(b64, 'base64'));
+  assert.equal(rate, 44100, 'headless Chromium plays at 44.1 kHz here');
+  assert.equal(gaps, 0, 'the worklet never ran out of blocks');
+
+  let first = -1;
+  let last = -1;
+  for (let i = 0; i < samples.length; i++) {
+    if (Math.abs(samples[i]) > 1e-4) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  }
+  assert.ok(first >= 0, 'something sounded');
+  const ramp = Math.round(rate * 0.01);
+  const from = first + ramp;
+  const to = last - ramp;
+  const seconds = (to - from) / rate;
+  assert.ok(seconds > 2 && seconds < 5, `the sweep sounded ${seconds.toFixed(2)} s`);
+
+  // Gap-free: every 2 ms block of the sweep is as loud as the tone (a gap would drop it).
+  const block = Math.round(rate * 0.002);
+  let quietest = 0;
+  let loudest = -400;
+  for (let i = from; i + block <= to; i += block) {
+    let e = 0;
+    for (let k = 0; k < block; k++) e += samples[i + k] * samples[i + k];
+    const level = dB(e / block);
+    if (i === from || level < quietest) quietest = level;
+    loudest = Math.max(loudest, level);
+  }
+  assert.ok(loudest - quietest < 1, `levels from ${quietest.toFixed(2)} to ${loudest.toFixed(2)} dB`);
+
+  // Clean: in windows of 4096 samples (Kaiser beta 20, side lobes near -190 dB), what lies more
+  // than 2 kHz from the tone's peak is at least 100 dB below the tone.
+  const n = 4096;
+  const beta = 20;
+  const w = new Float64Array(n);
+  for (let i = 0; i < n; i++) {
+    const r = (2 * i) / (n - 1) - 1;
+    w[i] = besselI0(beta * Math.sqrt(Math.max(0, 1 - r * r))) / besselI0(beta);
+  }
+  let worst = -400;
+  let windows = 0;
+  for (let at = from; at + n <= to; at += n / 2) {
+    const re = new Float64Array(n);
+    const im = new Float64Array(n);
+    for (let i = 0; i < n; i++) re[i] = samples[at + i] * w[i];
+    fft(re, im);
+    const power = new Float64Array(n / 2 + 1);
+    let peak = 0;
+    let total = 0;
+    for (let k = 0; k <= n / 2; k++) {
+      power[k] = re[k] * re[k] + im[k] * im[k];
+      total += power[k];
+      if (power[k] > power[peak]) peak = k;
+    }
+    const binHz = rate / n;
+    let away = 0;
+    for (let k = 0; k <= n / 2; k++) if (Math.abs(k - peak) * binHz > 2000) away += power[k];
+    worst = Math.max(worst, dB(away / total));
+    windows++;
+  }
+  assert.ok(windows > 20, `${windows} windows`);
+  assert.ok(worst <= -100, `worst spur ${worst.toFixed(1)} dB`);
+  console.log(`# sweep ${seconds.toFixed(2)} s, ${windows} windows, worst spur ${worst.toFixed(1)} dB, block levels within ${(loudest - quietest).toFixed(3)} dB`);
+  assert.deepEqual(page.errors, []);
+});
