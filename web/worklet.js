@@ -12,7 +12,9 @@
 //
 // Two output channels, routed by the ear the page chose (web/ear.js): the sounding side carries
 // the program's signal unchanged, the silent side digital zero. The recording keeps the signal
-// once, with the ear's changes by frame, so that its stereo form is what reached the two channels.
+// once and, by frame, what each channel was seen to carry after the routing (the signal, zero, or
+// anything else, which a stereo recording shows as NaN), so that its stereo form is what reached
+// the two channels.
 
 class TonalviaOutput extends AudioWorkletProcessor {
   constructor(options) {
@@ -24,7 +26,8 @@ class TonalviaOutput extends AudioWorkletProcessor {
     this.reset(0);
     this.ear = 'both';
     // Ear changes at absolute recorded frames; dropped counts the frames fallen away in front.
-    this.recording = { chunks: [], frames: 0, dropped: 0, ears: [{ at: 0, ear: 'both' }] };
+    this.recording = { chunks: [], frames: 0, dropped: 0, carried: [{ at: 0, left: 's', right: 's' }] };
+    this.signal = new Float32Array(128);
     this.chunk = null;
     this.chunkFill = 0;
     this.port.onmessage = (e) => this.message(e.data);
@@ -69,18 +72,38 @@ class TonalviaOutput extends AudioWorkletProcessor {
   }
 
   setEar(ear) {
-    if (ear !== 'left' && ear !== 'right' && ear !== 'both') return;
-    this.ear = ear;
+    if (ear === 'left' || ear === 'right' || ear === 'both') this.ear = ear;
+  }
+
+  // What the channels carried for the frames just kept: 's' the signal, 'z' zero, 'x' other.
+  noteCarried(channels, signal, frames) {
+    // Silence is zero on every side, whatever the routing.
+    let silent = true;
+    for (let i = 0; i < frames && silent; i++) silent = signal[i] === 0;
+    if (silent) return;
+    const seen = (c) => {
+      let same = true;
+      let zero = true;
+      for (let i = 0; i < frames; i++) {
+        if (c[i] !== signal[i]) same = false;
+        if (c[i] !== 0) zero = false;
+      }
+      return same ? 's' : zero ? 'z' : 'x';
+    };
+    const left = seen(channels[0]);
+    const right = channels.length > 1 ? seen(channels[1]) : left;
     const rec = this.recording;
-    const at = rec.dropped + rec.frames;
-    const last = rec.ears[rec.ears.length - 1];
-    if (last.at === at) last.ear = ear;
-    else rec.ears.push({ at, ear });
+    const last = rec.carried[rec.carried.length - 1];
+    if (last.left === left && last.right === right) return;
+    const at = rec.dropped + rec.frames - frames;
+    if (last.at === at) rec.carried.pop();
+    rec.carried.push({ at, left, right });
   }
 
   // The channels' frames as they left: interleaved left, right; silence stays a count (of samples).
   stereo(chunks) {
-    const ears = this.recording.ears;
+    const carried = this.recording.carried;
+    const as = (tag, v) => (tag === 's' ? v : tag === 'z' ? 0 : NaN);
     let at = this.recording.dropped;
     let e = 0;
     const out = [];
@@ -91,10 +114,9 @@ class TonalviaOutput extends AudioWorkletProcessor {
       } else {
         const both = new Float32Array(2 * n);
         for (let i = 0; i < n; i++) {
-          while (e + 1 < ears.length && ears[e + 1].at <= at + i) e++;
-          const ear = ears[e].ear;
-          if (ear !== 'right') both[2 * i] = c[i];
-          if (ear !== 'left') both[2 * i + 1] = c[i];
+          while (e + 1 < carried.length && carried[e + 1].at <= at + i) e++;
+          both[2 * i] = as(carried[e].left, c[i]);
+          both[2 * i + 1] = as(carried[e].right, c[i]);
         }
         out.push(both);
       }
@@ -138,8 +160,8 @@ class TonalviaOutput extends AudioWorkletProcessor {
       rec.frames -= n;
       rec.dropped += n;
     }
-    // The ear that held at the first kept frame stays; those before it are gone.
-    while (rec.ears.length > 1 && rec.ears[1].at <= rec.dropped) rec.ears.shift();
+    // What held at the first kept frame stays; what came before it is gone.
+    while (rec.carried.length > 1 && rec.carried[1].at <= rec.dropped) rec.carried.shift();
   }
 
   closeChunk() {
@@ -178,7 +200,10 @@ class TonalviaOutput extends AudioWorkletProcessor {
     }
     this.frame += n;
     this.keep(out);
+    if (this.signal.length < n) this.signal = new Float32Array(n);
+    this.signal.set(out);
     this.route(outputs[0]);
+    this.noteCarried(outputs[0], this.signal, n);
     this.sinceReport += n;
     if (this.sinceReport >= this.reportEvery) {
       this.sinceReport = 0;

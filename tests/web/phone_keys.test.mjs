@@ -3,17 +3,19 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  serve, launch, phonePage, ready, replay, waitForScreen, tap, touchDown, touchUp, sleep, PORTRAIT, LANDSCAPE,
+  serve, launch, phonePage, ready, screensOf, tap, touchDown, touchUp, sleep, PORTRAIT, LANDSCAPE,
 } from './phone_support.mjs';
 
 let site;
+let chromium;
 let browser;
 before(async () => {
   site = await serve();
-  browser = await launch();
+  chromium = await launch();
+  browser = chromium.browser;
 });
 after(async () => {
-  await browser?.close();
+  await chromium?.close();
   await site?.stop();
 });
 
@@ -30,35 +32,37 @@ const menuScript = 'wait 5\nshot menu.png\n';
 
 for (const [what, keys] of TAPS) {
   test(`taps: ${what} (${keys.join(' ')})`, async () => {
-    const shots = replay(`${menuScript}key ${keys.join(' ')}\nwait 3\nshot after.png\n`);
+    const shots = await screensOf(`${menuScript}key ${keys.join(' ')}\nwait 3\nshot after.png\n`);
     const page = await phonePage(browser, PORTRAIT);
     await page.goto(site.url());
     await ready(page);
-    await waitForScreen(page, shots['menu.png']);
+    await shots.expect(page, 'menu.png');
     for (const k of keys) {
       await tap(page, k);
       await sleep(150);
     }
-    await waitForScreen(page, shots['after.png']);
+    await shots.expect(page, 'after.png');
     await page.close();
+    shots.done();
   });
 }
 
 test('the phone keyboard types into a text dialog: letters and umlauts as code page 437', async () => {
   const text = 'Grüß 12';
-  const shots = replay(`${menuScript}key 1\nwait 2\ntype ${text}\nwait 2\nshot after.png\n`);
+  const shots = await screensOf(`${menuScript}key 1\nwait 2\ntype ${text}\nwait 2\nshot after.png\n`);
   const page = await phonePage(browser, LANDSCAPE);
   await page.goto(site.url());
   await ready(page);
-  await waitForScreen(page, shots['menu.png']);
+  await shots.expect(page, 'menu.png');
   await tap(page, '1');
   await sleep(500);
   await tap(page, 'KEYBOARD');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'type-field');
   // What a virtual keyboard does: text into the focused field, no key codes.
   for (const ch of text) await page.cdp.send('Input.insertText', { text: ch });
-  await waitForScreen(page, shots['after.png']);
+  await shots.expect(page, 'after.png');
   await page.close();
+  shots.done();
 });
 
 test('a held key: pressed at the touch, repeats after 0.5 s at 10.9 a second, marked, released at its end', async () => {

@@ -5,13 +5,15 @@ import assert from 'node:assert/strict';
 import { serve, launch, phonePage, ready, PORTRAIT, LANDSCAPE } from './phone_support.mjs';
 
 let site;
+let chromium;
 let browser;
 before(async () => {
   site = await serve();
-  browser = await launch();
+  chromium = await launch();
+  browser = chromium.browser;
 });
 after(async () => {
-  await browser?.close();
+  await chromium?.close();
   await site?.stop();
 });
 

@@ -1,15 +1,13 @@
-// What the phone tests share: the site served from 127.0.0.1 (a small static server that a test
-// can stop, to be offline, or point at another build), headless Chromium with a phone's metrics
-// and touch, and taps on the page's keys.
+// What the phone tests add to support.mjs: the site served from 127.0.0.1 by a server that a test
+// can stop (to be offline) or point at another build, a page with a phone's metrics and touch,
+// taps on the page's keys, the page's recordings as channels.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { canvasMatches, replay, site as siteDir } from './support.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-export const root = path.resolve(here, '..', '..');
-export const siteDir = process.env.TONALVIA_SITE || path.join(root, 'build-web', 'site');
+export { launch, root, sleep } from './support.mjs';
+export { siteDir };
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -55,17 +53,6 @@ export async function serve(dir = siteDir) {
       }),
   };
   return site;
-}
-
-export async function launch() {
-  const args = ['--autoplay-policy=no-user-gesture-required', '--mute-audio'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    defaultViewport: null, // each page sets a phone's metrics itself
-    args,
-  });
 }
 
 export const PORTRAIT = { width: 390, height: 844, deviceScaleFactor: 3, mobile: true };
@@ -120,52 +107,6 @@ export async function tap(page, name) {
   await touchUp(page);
 }
 
-export const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
-
-// ---- The replay tool's screens --------------------------------------------------------------------
-import { execFileSync } from 'node:child_process';
-import os from 'node:os';
-
-export const replayTool = process.env.TONALVIA_REPLAY || path.join(root, 'build', 'tonalvia-replay');
-
-// Runs a replay script next to the delivered Tonalvia.dat; returns the PNGs its `shot` lines wrote
-// (by file name, base64).
-export function replay(script) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tonalvia-phone-'));
-  try {
-    fs.copyFileSync(path.join(root, 'data', 'Tonalvia.dat'), path.join(dir, 'Tonalvia.dat'));
-    fs.writeFileSync(path.join(dir, 'script'), script);
-    execFileSync(replayTool, ['script'], { cwd: dir, stdio: ['ignore', 'ignore', 'inherit'] });
-    const shots = {};
-    for (const f of fs.readdirSync(dir))
-      if (f.endsWith('.png')) shots[f] = fs.readFileSync(path.join(dir, f)).toString('base64');
-    return shots;
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-}
-
-// Waits until the canvas shows exactly the picture of a replay PNG (every pixel's colour).
-export async function waitForScreen(page, png, timeout = 8000) {
-  await page.waitForFunction(
-    async (b64) => {
-      if (!window.__tonalviaWanted || window.__tonalviaWanted.b64 !== b64) {
-        const blob = await (await fetch('data:image/png;base64,' + b64)).blob();
-        const bmp = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
-        const c = new OffscreenCanvas(640, 480).getContext('2d');
-        c.drawImage(bmp, 0, 0);
-        window.__tonalviaWanted = { b64, data: c.getImageData(0, 0, 640, 480).data };
-      }
-      const want = window.__tonalviaWanted.data;
-      const have = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
-      for (let i = 0; i < want.length; i += 4)
-        if (want[i] !== have[i] || want[i + 1] !== have[i + 1] || want[i + 2] !== have[i + 2]) return false;
-      return true;
-    },
-    { timeout, polling: 100 },
-    png
-  );
-}
 
 // ---- Recordings -------------------------------------------------------------------------------------
 // A recording of the page as channels of 32-bit floats, from the page's WAV.
@@ -188,4 +129,17 @@ export async function recorded(page, kind) {
     out.push(ch);
   }
   return { rate, channels: out, header: buf.subarray(0, 58) };
+}
+
+// The canvas after a replay script's `shot` lines: exactly their pictures, by file name.
+export async function screensOf(script) {
+  const dir = replay(script);
+  return {
+    dir,
+    async expect(page, name, timeoutMs = 8000) {
+      const n = await canvasMatches(page, path.join(dir, name), timeoutMs);
+      if (n !== 0) throw new Error(`${name}: ${n} pixels differ`);
+    },
+    done: () => fs.rmSync(dir, { recursive: true, force: true }),
+  };
 }
