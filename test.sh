@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian machine lacks, builds into build/ and runs the whole test suite.
-# The exit status is the test suite's.
+# Installs what a fresh Debian machine lacks, builds into build/ and runs the whole test suite,
+# then the browser stage (tests/web/run.sh: the browser edition in headless Chromium).
+# The exit status is 0 only when both passed.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,4 +17,6 @@ cmake --build build -j"$jobs"
 cd build
 status=0
 ctest --output-on-failure -j"$jobs" || status=$?
+cd ..
+bash tests/web/run.sh || status=$?
 exit "$status"

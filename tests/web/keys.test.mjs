@@ -1,0 +1,97 @@
+// The page's keys: those the program reads are the program's (the browser does nothing with
+// them, F5 does not reload), the others stay the browser's; F11 is the page's full-screen switch.
+// And the end of the program: the page says so and starts it again.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import fs from 'node:fs';
+import { after, before, test } from 'node:test';
+
+import { canvasMatches, launch, openPage, press, replay, serveSite, sleep } from './support.mjs';
+
+let served, chromium;
+before(async () => {
+  served = await serveSite();
+  chromium = await launch();
+});
+after(async () => {
+  await chromium?.close();
+  served?.server.close();
+});
+
+test('only the keys the program reads are kept from the browser', async () => {
+  const page = await openPage(chromium.browser, served.url);
+  await page.evaluate(() => {
+    window.seen = [];
+    // Added after the page's own handler, so it sees what that one decided.
+    window.addEventListener('keydown', (e) => window.seen.push([e.key, e.defaultPrevented]));
+  });
+  const cases = [
+    ['F5', true],
+    ['F1', true],
+    ['F10', true],
+    ['Enter', true],
+    ['Escape', true],
+    ['ArrowUp', true],
+    ['PageDown', true],
+    ['a', true],
+    ['Space', true],
+    ['F12', false],
+    ['Shift', false],
+  ];
+  for (const [key] of cases) await page.keyboard.press(key);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('r');
+  await page.keyboard.up('Control');
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.up('Alt');
+  const seen = await page.evaluate(() => window.seen);
+  const prevented = Object.fromEntries(seen.map(([k, p]) => [k, p]));
+  for (const [key, expected] of cases) {
+    const name = key === 'Space' ? ' ' : key;
+    assert.equal(prevented[name], expected, key);
+  }
+  assert.equal(prevented.r, false, 'Ctrl+R is the browser\'s');
+  assert.equal(seen.find(([k]) => k === 'ArrowLeft')[1], false, 'Alt+Left is the browser\'s');
+  assert.equal(prevented.Control, false);
+  // F5 reached the program and the page was not reloaded.
+  assert.equal(await page.evaluate(() => Array.isArray(window.seen)), true);
+  assert.deepEqual(page.errors, []);
+});
+
+test('item 9 ends the program; the page says so and starts it again', async () => {
+  const shots = replay('wait 5\nshot menu.png\n');
+  try {
+    const page = await openPage(chromium.browser, served.url);
+    assert.equal(await canvasMatches(page, path.join(shots, 'menu.png'), 8000), 0);
+    await press(page, '9');
+    await page.waitForFunction(() => window.tonalvia.ended, { timeout: 5000 });
+    assert.equal(await page.evaluate(() => window.tonalvia.status), 0);
+    assert.equal(await page.$eval('#ended', (e) => e.hidden), false);
+    await page.click('#restart');
+    await page.waitForFunction(() => window.tonalvia.ready && !window.tonalvia.ended);
+    assert.equal(await canvasMatches(page, path.join(shots, 'menu.png'), 8000), 0);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    fs.rmSync(shots, { recursive: true, force: true });
+  }
+});
+
+test('the canvas is scaled by whole factors and stays crisp', async () => {
+  const page = await openPage(chromium.browser, served.url);
+  for (const [width, height, factor] of [
+    [1000, 700, 1],
+    [1600, 1100, 2],
+    [2400, 1500, 3],
+  ]) {
+    await page.setViewport({ width, height });
+    await sleep(200);
+    const box = await page.$eval('#screen', (c) => {
+      const r = c.getBoundingClientRect();
+      return { w: r.width, h: r.height, rendering: getComputedStyle(c).imageRendering };
+    });
+    assert.equal(box.w, 640 * factor, `${width}x${height}`);
+    assert.equal(box.h, 480 * factor, `${width}x${height}`);
+    assert.equal(box.rendering, 'pixelated');
+  }
+});
