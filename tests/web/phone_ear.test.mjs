@@ -1,7 +1,7 @@
 // Each ear in the browser: the address or the control beside the screen chooses it, the storage
 // keeps it, and the two output channels carry the program's signal on the sounding side only,
 // unchanged, and digital zero on the other.
-import { test, before, after } from 'node:test';
+import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { serve, launch, phonePage, ready, tap, sleep, recorded, PORTRAIT } from './phone_support.mjs';
 
@@ -16,13 +16,8 @@ after(async () => {
   await site?.stop();
 });
 
-// A fresh profile each, so that no choice is kept from another case.
-async function freshPage(metrics = PORTRAIT) {
-  const context = await chromium.browser.createBrowserContext();
-  const page = await phonePage(context, metrics);
-  page.closeAll = () => context.close();
-  return page;
-}
+// A window and profile of its own each, so that no choice is kept from another case.
+const freshPage = () => phonePage(chromium.browser, PORTRAIT);
 
 const earName = (page) => page.$eval('#ear-name', (e) => e.textContent);
 const earNote = (page) => page.$eval('#ear-note', (e) => (e.hidden ? '' : e.textContent));
@@ -39,6 +34,7 @@ async function generatorTone(page) {
   await sleep(300);
 }
 
+describe('routing', { concurrency: true }, () => {
 for (const ear of ['left', 'right', 'both']) {
   test(`?ear=${ear}: the stereo recording carries the signal on the sounding side only, unchanged`, async () => {
     const page = await freshPage();
@@ -48,7 +44,7 @@ for (const ear of ['left', 'right', 'both']) {
     await generatorTone(page);
     const mono = await recorded(page);
     const stereo = await recorded(page, 'stereo');
-    await page.closeAll();
+    await page.done();
 
     assert.equal(stereo.channels.length, 2);
     assert.equal(stereo.rate, mono.rate);
@@ -63,6 +59,7 @@ for (const ear of ['left', 'right', 'both']) {
     for (const ch of silent) assert.ok(ch.every((s) => Object.is(s, 0)), 'digital zero');
   });
 }
+});
 
 test('the control changes the ear at once and keeps it; a valid address wins and is kept', async () => {
   const page = await freshPage();
@@ -81,7 +78,7 @@ test('the control changes the ear at once and keeps it; a valid address wins and
   await ready(page);
   assert.equal(await earName(page), 'Ton auf: linkes Ohr');
   assert.equal(await earNote(page), '');
-  await page.closeAll();
+  await page.done();
 });
 
 test('bad input: an unknown ear in the address is ignored and said; the kept choice holds', async () => {
@@ -94,7 +91,7 @@ test('bad input: an unknown ear in the address is ignored and said; the kept cho
     assert.equal(await earName(page), 'Ton auf: rechtes Ohr');
     assert.match(await earNote(page), new RegExp(`„ear=${bad}“ in der Adresse ist ungültig`));
   }
-  await page.closeAll();
+  await page.done();
 });
 
 test('bad input: storage disabled keeps the default ear and says so', async () => {
@@ -112,5 +109,5 @@ test('bad input: storage disabled keeps the default ear and says so', async () =
   assert.match(await earNote(page), /erlaubt keinen Speicher/);
   await page.$eval('#ear button[data-ear="left"]', (b) => b.click());
   assert.equal(await earName(page), 'Ton auf: linkes Ohr');
-  await page.closeAll();
+  await page.done();
 });

@@ -1,6 +1,6 @@
 // Taps on the on-screen keys reach the program as the PC's keys do: after the same keys the
 // canvas shows exactly what the replay tool's screenshot shows.
-import { test, before, after } from 'node:test';
+import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   serve, launch, phonePage, ready, screensOf, tap, touchDown, touchUp, sleep, PORTRAIT, LANDSCAPE,
@@ -30,6 +30,8 @@ const TAPS = [
 
 const menuScript = 'wait 5\nshot menu.png\n';
 
+// Each case in a page of its own, all at once: most of their time is the start screen's.
+describe('taps and typing', { concurrency: true }, () => {
 for (const [what, keys] of TAPS) {
   test(`taps: ${what} (${keys.join(' ')})`, async () => {
     const shots = await screensOf(`${menuScript}key ${keys.join(' ')}\nwait 3\nshot after.png\n`);
@@ -42,7 +44,7 @@ for (const [what, keys] of TAPS) {
       await sleep(150);
     }
     await shots.expect(page, 'after.png');
-    await page.close();
+    await page.done();
     shots.done();
   });
 }
@@ -61,8 +63,9 @@ test('the phone keyboard types into a text dialog: letters and umlauts as code p
   // What a virtual keyboard does: text into the focused field, no key codes.
   for (const ch of text) await page.cdp.send('Input.insertText', { text: ch });
   await shots.expect(page, 'after.png');
-  await page.close();
+  await page.done();
   shots.done();
+});
 });
 
 test('a held key: pressed at the touch, repeats after 0.5 s at 10.9 a second, marked, released at its end', async () => {
@@ -80,7 +83,7 @@ test('a held key: pressed at the touch, repeats after 0.5 s at 10.9 a second, ma
   await touchUp(page);
   await sleep(300);
   const keys = await page.evaluate(() => window.__keys);
-  await page.close();
+  await page.done();
   assert.deepEqual(
     keys.map((k) => `${k.type} ${k.key}${k.repeat ? ' repeat' : ''}`),
     ['keydown ArrowDown', ...Array(4).fill('keydown ArrowDown repeat'), 'keyup ArrowDown']

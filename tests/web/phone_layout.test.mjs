@@ -50,7 +50,7 @@ for (const [orientation, metrics] of [['portrait', PORTRAIT], ['landscape', LAND
         keySelect: getComputedStyle(document.querySelector('#keypad button')).userSelect,
       };
     });
-    await page.close();
+    await page.done();
 
     assert.ok(m.scrollWidth <= m.view.w, `no sideways scrolling (${m.scrollWidth} > ${m.view.w})`);
     assert.deepEqual(m.keys.map((k) => k.name).filter((n) => KEYS.includes(n)).sort(), [...KEYS].sort());
@@ -103,6 +103,6 @@ test('scale: a whole factor of device pixels where it fills 90 %, the space othe
     (cs) => cs.map(([[w, h], dpr]) => window.tonalviaPhone.screenScale(w, h, dpr)),
     cases
   );
-  await page.close();
+  await page.done();
   assert.deepEqual(got, cases.map((c) => c[2]));
 });

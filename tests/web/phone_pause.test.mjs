@@ -1,6 +1,6 @@
 // While the page is hidden, sound and the program's time stand still together and go on together
 // when it is shown again; while sound plays, the screen is kept on where the browser allows it.
-import { test, before, after } from 'node:test';
+import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { serve, launch, phonePage, ready, tap, sleep, recorded, screensOf, PORTRAIT } from './phone_support.mjs';
 
@@ -26,6 +26,8 @@ async function setHidden(page, hidden) {
 
 const seconds = (rec) => rec.channels[0].length / rec.rate;
 
+// Each case in a window of its own, all at once.
+describe('pause and wake lock', { concurrency: true }, () => {
 test('hidden with the tone sounding: nothing plays, and it goes on where it stood', async () => {
   const page = await phonePage(chromium.browser, PORTRAIT);
   await page.goto(site.url());
@@ -51,7 +53,7 @@ test('hidden with the tone sounding: nothing plays, and it goes on where it stoo
   assert.ok(seconds(later) - resumed > 0.7, 'the sound goes on');
   assert.ok(later.channels[0].subarray(-4410).some((s) => s !== 0), 'the tone sounds again');
   assert.equal(await page.evaluate(() => window.tonalvia.gaps), 0, 'no gap in the worklet');
-  await page.close();
+  await page.done();
 });
 
 test('hidden without sound: the program\'s own clock stands still too', async () => {
@@ -72,14 +74,18 @@ test('hidden without sound: the program\'s own clock stands still too', async ()
   // The start screen lasts four seconds of the program's time, not of the page's.
   await shots.expect(page, 'start.png', 0);
   await shots.expect(page, 'menu.png', 8000);
-  await page.close();
+  await page.done();
   shots.done();
 });
 
 test('the screen is kept on while sound plays, where the browser grants it', async () => {
   const page = await phonePage(chromium.browser, PORTRAIT);
   const browserCdp = await chromium.browser.target().createCDPSession();
-  await browserCdp.send('Browser.grantPermissions', { origin: site.url().slice(0, -1), permissions: ['wakeLockScreen'] });
+  await browserCdp.send('Browser.grantPermissions', {
+    origin: site.url().slice(0, -1),
+    permissions: ['wakeLockScreen'],
+    browserContextId: page.browserContext().id,
+  });
   await page.goto(site.url());
   await ready(page);
   assert.equal(await page.evaluate(() => !!window.tonalvia.wakeLock), false);
@@ -87,5 +93,6 @@ test('the screen is kept on while sound plays, where the browser grants it', asy
   await tap(page, '3');
   await tap(page, 'UP');
   await page.waitForFunction(() => window.tonalvia.wakeLock === true, { timeout: 5000 });
-  await page.close();
+  await page.done();
+});
 });

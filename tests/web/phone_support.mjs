@@ -58,9 +58,13 @@ export async function serve(dir = siteDir) {
 export const PORTRAIT = { width: 390, height: 844, deviceScaleFactor: 3, mobile: true };
 export const LANDSCAPE = { width: 844, height: 390, deviceScaleFactor: 3, mobile: true };
 
-// A phone: its metrics and touch, before the page loads (so that (pointer: coarse) holds).
+// A phone: its metrics and touch, before the page loads (so that (pointer: coarse) holds). Given
+// the browser, the page gets a window of its own (a context of its own): a tab behind another is
+// hidden, and a hidden page stands still. page.done() closes it with its window.
 export async function phonePage(browser, metrics = PORTRAIT) {
-  const page = await browser.newPage();
+  const own = typeof browser.createBrowserContext === 'function' ? await browser.createBrowserContext() : null;
+  const page = await (own || browser).newPage();
+  page.done = () => (own ? own.close() : page.close());
   const cdp = await page.createCDPSession();
   await cdp.send('Emulation.setDeviceMetricsOverride', {
     ...metrics,
