@@ -34,10 +34,15 @@
   note.id = 'ear-note';
   note.className = 'note';
   note.hidden = true;
-  box.append(name, buttons, note);
-  const pad = window.tonalviaPhone && window.tonalviaPhone.pad;
-  if (pad) pad.prepend(box);
-  else document.getElementById('side').prepend(box);
+  box.append(name, buttons);
+  const phone = window.tonalviaPhone;
+  if (phone) {
+    phone.pad.prepend(box);
+    phone.notes.prepend(note);
+  } else {
+    box.append(note);
+    document.getElementById('side').prepend(box);
+  }
 
   const problems = { address: '', storage: '' };
   function showNotes() {
@@ -49,8 +54,8 @@
   function storageProblem(e) {
     const full = e && (e.name === 'QuotaExceededError' || e.code === 22);
     problems.storage = full
-      ? 'Der Speicher des Browsers ist voll: Die Wahl des Ohrs gilt nur bis zum Neuladen, danach wieder beide Ohren.'
-      : 'Der Browser erlaubt keinen Speicher: Die Wahl des Ohrs gilt nur bis zum Neuladen, danach wieder beide Ohren.';
+      ? 'Der Speicher des Browsers ist voll: Die Wahl des Ohrs gilt nur bis zum Neuladen.'
+      : 'Der Browser erlaubt keinen Speicher: Die Wahl des Ohrs gilt nur bis zum Neuladen.';
   }
 
   function keep(ear) {
@@ -91,9 +96,8 @@
   } else {
     if (asked !== null) {
       const stored = kept();
-      problems.address =
-        `Die Angabe „ear=${asked}“ in der Adresse ist ungültig (erlaubt: left, right, both) ` +
-        `und gilt nicht: Ton auf ${NAMES[stored || DEFAULT]}.`;
+      // The line above the choices names the ear that holds instead.
+      problems.address = `„ear=${asked}“ in der Adresse ist ungültig (nur left, right, both).`;
       choose(stored || DEFAULT, false);
     } else {
       choose(kept() || DEFAULT, false);

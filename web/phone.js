@@ -9,8 +9,9 @@
   // A whole factor of device pixels keeps every pixel the same size; it is taken only where it
   // still fills this much of the space, otherwise the screen fills it (nearest neighbour still).
   const WHOLE_FILL = 0.9;
-  // The panel's narrowest width beside a landscape screen: six keys of 44 px and their gaps.
-  const PAD_MIN_W = 300;
+  // The panel's narrowest width beside a landscape screen: six keys of 44 px, their gaps of 6
+  // and the panel's padding of 8 on either side (web/phone.css).
+  const PAD_MIN_W = 6 * 44 + 5 * 6 + 2 * 8;
 
   const $ = (id) => document.getElementById(id);
   const stage = $('stage');

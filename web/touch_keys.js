@@ -116,11 +116,7 @@
     // No focus, no selection, no emulated mouse: the key is the touch.
     e.preventDefault();
     const name = b.dataset.key;
-    if (name === 'KEYBOARD') {
-      if (document.activeElement === field) field.blur();
-      else field.focus();
-      return;
-    }
+    if (name === 'KEYBOARD') return; // at its click: some phones show their keyboard only then
     if (held.has(e.pointerId)) release(e.pointerId);
     try {
       b.setPointerCapture(e.pointerId);
@@ -137,7 +133,12 @@
   // A click (the keyboard's ENTER on a focused key, a screen reader) is one press and its release.
   keypad.addEventListener('click', (e) => {
     const b = e.target.closest('button[data-key]');
-    if (!b || e.detail !== 0 || b.dataset.key === 'KEYBOARD') return;
+    if (b && b.dataset.key === 'KEYBOARD') {
+      if (document.activeElement === field) field.blur();
+      else field.focus();
+      return;
+    }
+    if (!b || e.detail !== 0) return;
     const [key, code] = KEYS[b.dataset.key];
     send('keydown', key, code, false);
     send('keyup', key, code, false);

@@ -106,7 +106,7 @@ test('bad input: storage disabled keeps the default ear and says so', async () =
   await page.goto(site.url());
   await ready(page);
   assert.equal(await earName(page), 'Ton auf: beide Ohren');
-  assert.match(await earNote(page), /erlaubt keinen Speicher/);
+  assert.match(await earNote(page), /Der Browser erlaubt keinen Speicher/);
   await page.$eval('#ear button[data-ear="left"]', (b) => b.click());
   assert.equal(await earName(page), 'Ton auf: linkes Ohr');
   await page.done();

@@ -27,7 +27,8 @@ function overlap(a, b) {
 for (const [orientation, metrics] of [['portrait', PORTRAIT], ['landscape', LANDSCAPE]]) {
   test(`${orientation} ${metrics.width}x${metrics.height}: screen and keys in view, apart, big enough`, async () => {
     const page = await phonePage(browser, metrics);
-    await page.goto(site.url());
+    // With notes beside the screen: a bad address, and sound that starts with the first touch.
+    await page.goto(site.url('?ear=xyz'));
     await ready(page);
     const m = await page.evaluate(() => {
       const box = (el) => {
@@ -44,6 +45,11 @@ for (const [orientation, metrics] of [['portrait', PORTRAIT], ['landscape', LAND
         keys: [...document.querySelectorAll('#keypad button[data-key]')].map((b) => ({ name: b.dataset.key, ...box(b) })),
         ears: [...document.querySelectorAll('#ear button')].map((b) => ({ name: b.dataset.ear, ...box(b) })),
         earName: document.getElementById('ear-name').textContent,
+        notes: [...document.querySelectorAll('#pad-notes .note:not([hidden])')].map((n) => ({ name: n.id, ...box(n) })),
+        notesHidden: (() => {
+          const n = document.getElementById('pad-notes');
+          return n.scrollHeight - n.clientHeight;
+        })(),
         dpr: window.devicePixelRatio,
         rendering: getComputedStyle(document.getElementById('screen')).imageRendering,
         touchAction: getComputedStyle(root).touchAction,
@@ -55,7 +61,9 @@ for (const [orientation, metrics] of [['portrait', PORTRAIT], ['landscape', LAND
     assert.ok(m.scrollWidth <= m.view.w, `no sideways scrolling (${m.scrollWidth} > ${m.view.w})`);
     assert.deepEqual(m.keys.map((k) => k.name).filter((n) => KEYS.includes(n)).sort(), [...KEYS].sort());
     assert.equal(m.earName, 'Ton auf: beide Ohren');
-    const all = [{ name: 'screen', ...m.screen }, ...m.keys, ...m.ears];
+    assert.deepEqual(m.notes.map((n) => n.name).sort(), ['ear-note', 'sound-note']);
+    assert.ok(m.notesHidden <= 1, `both notes whole in view (${m.notesHidden} px scrolled away)`);
+    const all = [{ name: 'screen', ...m.screen }, ...m.keys, ...m.ears, ...m.notes];
     for (const b of all) {
       assert.ok(b.x >= 0 && b.y >= 0 && b.x + b.w <= m.view.w + 0.01 && b.y + b.h <= m.view.h + 0.01,
         `${b.name} in view: ${JSON.stringify(b)}`);
