@@ -1,23 +1,14 @@
 // Each ear in the browser: the address or the control beside the screen chooses it, the storage
 // keeps it, and the two output channels carry the program's signal on the sounding side only,
 // unchanged, and digital zero on the other.
-import { describe, test, before, after } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serve, launch, phonePage, ready, tap, sleep, recorded, PORTRAIT } from './phone_support.mjs';
+import { phoneSetup, phonePage, ready, tap, sleep, recorded, PORTRAIT } from './phone_support.mjs';
 
-let site;
-let chromium;
-before(async () => {
-  site = await serve();
-  chromium = await launch();
-});
-after(async () => {
-  await chromium?.close();
-  await site?.stop();
-});
+const env = phoneSetup();
 
 // A window and profile of its own each, so that no choice is kept from another case.
-const freshPage = () => phonePage(chromium.browser, PORTRAIT);
+const freshPage = () => phonePage(env.browser, PORTRAIT);
 
 const earName = (page) => page.$eval('#ear-name', (e) => e.textContent);
 const earNote = (page) => page.$eval('#ear-note', (e) => (e.hidden ? '' : e.textContent));
@@ -38,7 +29,7 @@ describe('routing', { concurrency: true }, () => {
 for (const ear of ['left', 'right', 'both']) {
   test(`?ear=${ear}: the stereo recording carries the signal on the sounding side only, unchanged`, async () => {
     const page = await freshPage();
-    await page.goto(site.url(`?ear=${ear}`));
+    await page.goto(env.site.url(`?ear=${ear}`));
     await ready(page);
     assert.equal(await earName(page), 'Ton auf: ' + { left: 'linkes Ohr', right: 'rechtes Ohr', both: 'beide Ohren' }[ear]);
     await generatorTone(page);
@@ -63,18 +54,18 @@ for (const ear of ['left', 'right', 'both']) {
 
 test('the control changes the ear at once and keeps it; a valid address wins and is kept', async () => {
   const page = await freshPage();
-  await page.goto(site.url());
+  await page.goto(env.site.url());
   await ready(page);
   assert.equal(await earName(page), 'Ton auf: beide Ohren');
   await page.$eval('#ear button[data-ear="right"]', (b) => b.click());
   assert.equal(await earName(page), 'Ton auf: rechtes Ohr');
-  await page.goto(site.url());
+  await page.goto(env.site.url());
   await ready(page);
   assert.equal(await earName(page), 'Ton auf: rechtes Ohr');
-  await page.goto(site.url('?ear=left'));
+  await page.goto(env.site.url('?ear=left'));
   await ready(page);
   assert.equal(await earName(page), 'Ton auf: linkes Ohr');
-  await page.goto(site.url());
+  await page.goto(env.site.url());
   await ready(page);
   assert.equal(await earName(page), 'Ton auf: linkes Ohr');
   assert.equal(await earNote(page), '');
@@ -83,10 +74,10 @@ test('the control changes the ear at once and keeps it; a valid address wins and
 
 test('bad input: an unknown ear in the address is ignored and said; the kept choice holds', async () => {
   const page = await freshPage();
-  await page.goto(site.url('?ear=right'));
+  await page.goto(env.site.url('?ear=right'));
   await ready(page);
   for (const bad of ['up', 'LEFT', '']) {
-    await page.goto(site.url(`?ear=${encodeURIComponent(bad)}`));
+    await page.goto(env.site.url(`?ear=${encodeURIComponent(bad)}`));
     await ready(page);
     assert.equal(await earName(page), 'Ton auf: rechtes Ohr');
     assert.match(await earNote(page), new RegExp(`„ear=${bad}“ in der Adresse ist ungültig`));
@@ -103,7 +94,7 @@ test('bad input: storage disabled keeps the default ear and says so', async () =
       },
     });
   });
-  await page.goto(site.url());
+  await page.goto(env.site.url());
   await ready(page);
   assert.equal(await earName(page), 'Ton auf: beide Ohren');
   assert.match(await earNote(page), /Der Browser erlaubt keinen Speicher/);

@@ -1,23 +1,12 @@
 // Taps on the on-screen keys reach the program as the PC's keys do: after the same keys the
 // canvas shows exactly what the replay tool's screenshot shows.
-import { describe, test, before, after } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  serve, launch, phonePage, ready, screensOf, tap, touchDown, touchUp, sleep, PORTRAIT, LANDSCAPE,
+  phoneSetup, phonePage, ready, screensOf, tap, touchDown, touchUp, sleep, PORTRAIT, LANDSCAPE,
 } from './phone_support.mjs';
 
-let site;
-let chromium;
-let browser;
-before(async () => {
-  site = await serve();
-  chromium = await launch();
-  browser = chromium.browser;
-});
-after(async () => {
-  await chromium?.close();
-  await site?.stop();
-});
+const env = phoneSetup();
 
 // Keys tapped one by one on the main menu, as a replay `key` line presses them.
 const TAPS = [
@@ -35,8 +24,8 @@ describe('taps and typing', { concurrency: true }, () => {
 for (const [what, keys] of TAPS) {
   test(`taps: ${what} (${keys.join(' ')})`, async () => {
     const shots = await screensOf(`${menuScript}key ${keys.join(' ')}\nwait 3\nshot after.png\n`);
-    const page = await phonePage(browser, PORTRAIT);
-    await page.goto(site.url());
+    const page = await phonePage(env.browser, PORTRAIT);
+    await page.goto(env.site.url());
     await ready(page);
     await shots.expect(page, 'menu.png');
     for (const k of keys) {
@@ -52,8 +41,8 @@ for (const [what, keys] of TAPS) {
 test('the phone keyboard types into a text dialog: letters and umlauts as code page 437', async () => {
   const text = 'Grüß 12';
   const shots = await screensOf(`${menuScript}key 1\nwait 2\ntype ${text}\nwait 2\nshot after.png\n`);
-  const page = await phonePage(browser, LANDSCAPE);
-  await page.goto(site.url());
+  const page = await phonePage(env.browser, LANDSCAPE);
+  await page.goto(env.site.url());
   await ready(page);
   await shots.expect(page, 'menu.png');
   await tap(page, '1');
@@ -69,8 +58,8 @@ test('the phone keyboard types into a text dialog: letters and umlauts as code p
 });
 
 test('a held key: pressed at the touch, repeats after 0.5 s at 10.9 a second, marked, released at its end', async () => {
-  const page = await phonePage(browser, PORTRAIT);
-  await page.goto(site.url());
+  const page = await phonePage(env.browser, PORTRAIT);
+  await page.goto(env.site.url());
   await ready(page);
   await page.evaluate(() => {
     window.__keys = [];

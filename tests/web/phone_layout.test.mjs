@@ -1,21 +1,10 @@
 // The page on a phone, upright and on its side: the screen and every key in view, none
 // overlapping, each key big enough for a finger, no sideways scrolling, crisp scaling.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serve, launch, phonePage, ready, PORTRAIT, LANDSCAPE } from './phone_support.mjs';
+import { phoneSetup, phonePage, ready, PORTRAIT, LANDSCAPE } from './phone_support.mjs';
 
-let site;
-let chromium;
-let browser;
-before(async () => {
-  site = await serve();
-  chromium = await launch();
-  browser = chromium.browser;
-});
-after(async () => {
-  await chromium?.close();
-  await site?.stop();
-});
+const env = phoneSetup();
 
 const KEYS = ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'ENTER', 'ESC', 'BACKSPACE', 'TAB',
   'UP', 'DOWN', 'LEFT', 'RIGHT', 'SPACE'];
@@ -26,9 +15,9 @@ function overlap(a, b) {
 
 for (const [orientation, metrics] of [['portrait', PORTRAIT], ['landscape', LANDSCAPE]]) {
   test(`${orientation} ${metrics.width}x${metrics.height}: screen and keys in view, apart, big enough`, async () => {
-    const page = await phonePage(browser, metrics);
+    const page = await phonePage(env.browser, metrics);
     // With notes beside the screen: a bad address, and sound that starts with the first touch.
-    await page.goto(site.url('?ear=xyz'));
+    await page.goto(env.site.url('?ear=xyz'));
     await ready(page);
     const m = await page.evaluate(() => {
       const box = (el) => {
@@ -94,8 +83,8 @@ for (const [orientation, metrics] of [['portrait', PORTRAIT], ['landscape', LAND
 }
 
 test('scale: a whole factor of device pixels where it fills 90 %, the space otherwise', async () => {
-  const page = await phonePage(browser, PORTRAIT);
-  await page.goto(site.url());
+  const page = await phonePage(env.browser, PORTRAIT);
+  await page.goto(env.site.url());
   const cases = [
     // box CSS px, device pixel ratio, scale in device pixels
     [[640, 480], 1, 1],

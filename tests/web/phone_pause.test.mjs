@@ -1,19 +1,10 @@
 // While the page is hidden, sound and the program's time stand still together and go on together
 // when it is shown again; while sound plays, the screen is kept on where the browser allows it.
-import { describe, test, before, after } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serve, launch, phonePage, ready, tap, sleep, recorded, screensOf, PORTRAIT } from './phone_support.mjs';
+import { phoneSetup, phonePage, ready, tap, sleep, recorded, screensOf, PORTRAIT } from './phone_support.mjs';
 
-let site;
-let chromium;
-before(async () => {
-  site = await serve();
-  chromium = await launch();
-});
-after(async () => {
-  await chromium?.close();
-  await site?.stop();
-});
+const env = phoneSetup();
 
 // Headless pages are never hidden; the page is told so as a phone's browser tells it.
 async function setHidden(page, hidden) {
@@ -29,8 +20,8 @@ const seconds = (rec) => rec.channels[0].length / rec.rate;
 // Each case in a window of its own, all at once.
 describe('pause and wake lock', { concurrency: true }, () => {
 test('hidden with the tone sounding: nothing plays, and it goes on where it stood', async () => {
-  const page = await phonePage(chromium.browser, PORTRAIT);
-  await page.goto(site.url());
+  const page = await phonePage(env.browser, PORTRAIT);
+  await page.goto(env.site.url());
   await ready(page);
   await sleep(4500);
   await tap(page, '3');
@@ -58,13 +49,13 @@ test('hidden with the tone sounding: nothing plays, and it goes on where it stoo
 
 test('hidden without sound: the program\'s own clock stands still too', async () => {
   const shots = await screensOf('wait 1\nshot start.png\nwait 5\nshot menu.png\n');
-  const page = await phonePage(chromium.browser, PORTRAIT);
+  const page = await phonePage(env.browser, PORTRAIT);
   // No sound at all: the tone queue and the program follow the page's clock.
   await page.evaluateOnNewDocument(() => {
     window.AudioContext = undefined;
     window.webkitAudioContext = undefined;
   });
-  await page.goto(site.url());
+  await page.goto(env.site.url());
   await ready(page);
   await shots.expect(page, 'start.png');
   await setHidden(page, true);
@@ -79,14 +70,14 @@ test('hidden without sound: the program\'s own clock stands still too', async ()
 });
 
 test('the screen is kept on while sound plays, where the browser grants it', async () => {
-  const page = await phonePage(chromium.browser, PORTRAIT);
-  const browserCdp = await chromium.browser.target().createCDPSession();
+  const page = await phonePage(env.browser, PORTRAIT);
+  const browserCdp = await env.browser.target().createCDPSession();
   await browserCdp.send('Browser.grantPermissions', {
-    origin: site.url().slice(0, -1),
+    origin: env.site.url().slice(0, -1),
     permissions: ['wakeLockScreen'],
     browserContextId: page.browserContext().id,
   });
-  await page.goto(site.url());
+  await page.goto(env.site.url());
   await ready(page);
   assert.equal(await page.evaluate(() => !!window.tonalvia.wakeLock), false);
   await sleep(4500);

@@ -4,7 +4,8 @@
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
-import { canvasMatches, replay, site as siteDir } from './support.mjs';
+import { after, before } from 'node:test';
+import { canvasMatches, launch, replay, site as siteDir } from './support.mjs';
 
 export { launch, root, sleep } from './support.mjs';
 export { siteDir };
@@ -146,4 +147,19 @@ export async function screensOf(script) {
     },
     done: () => fs.rmSync(dir, { recursive: true, force: true }),
   };
+}
+
+// The served site and Chromium for a test file's tests: there before the first, gone after the last.
+export function phoneSetup() {
+  const env = {};
+  before(async () => {
+    env.site = await serve();
+    env.chromium = await launch();
+    env.browser = env.chromium.browser;
+  });
+  after(async () => {
+    await env.chromium?.close();
+    await env.site?.stop();
+  });
+  return env;
 }
