@@ -103,5 +103,4 @@
       choose(kept() || DEFAULT, false);
     }
   }
-  if (window.tonalvia) window.tonalvia.chooseEar = (ear) => valid(ear) && (choose(ear, true), true);
 })();

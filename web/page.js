@@ -129,8 +129,10 @@
   document.addEventListener('fullscreenchange', rescale);
 
   function toggleFullScreen() {
+    // With the on-screen keys (web/phone.js) the whole page: the screen alone would leave no keys.
+    const el = (window.tonalviaPhone && window.tonalviaPhone.fullScreenElement()) || $('stage');
     if (document.fullscreenElement) document.exitFullscreen();
-    else if ($('stage').requestFullscreen) $('stage').requestFullscreen().catch(() => {});
+    else if (el.requestFullscreen) el.requestFullscreen().catch(() => {});
   }
 
   // ---- Sound ------------------------------------------------------------------------------------

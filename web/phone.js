@@ -112,6 +112,11 @@
   // The panel grows with its notes; below a portrait screen that leaves the screen less room.
   if (window.ResizeObserver) new ResizeObserver(layout).observe(pad);
 
-  window.tonalviaPhone = { pad, notes, place, screenScale };
+  window.tonalviaPhone = {
+    pad,
+    notes,
+    screenScale,
+    fullScreenElement: () => (keysShown() ? document.documentElement : null),
+  };
   place();
 })();
