@@ -2,8 +2,8 @@
 // program gets its page side as Module.tonalvia (web/tonalvia.js), so a restarted program never
 // talks to the glue of the one before.
 mergeInto(LibraryManager.library, {
-  tonalvia_js_attach: function (pixels, palette, version) {
-    return Module.tonalvia.attach(pixels, palette, version);
+  tonalvia_js_attach: function (pixels, colours, version) {
+    return Module.tonalvia.attach(pixels, colours, version);
   },
 
   tonalvia_js_sleep__deps: ['$Asyncify'],
@@ -13,11 +13,12 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  tonalvia_js_report: function (out) {
-    var r = Module.tonalvia.report();
+  tonalvia_js_report: function (out, wanted) {
+    var r = Module.tonalvia.report(wanted !== 0);
     HEAPF64[out >> 3] = r.running ? 1 : 0;
-    HEAPF64[(out >> 3) + 1] = r.generation;
-    HEAPF64[(out >> 3) + 2] = r.frames;
+    HEAPF64[(out >> 3) + 1] = r.held ? 1 : 0;
+    HEAPF64[(out >> 3) + 2] = r.generation;
+    HEAPF64[(out >> 3) + 3] = r.frames;
   },
 
   tonalvia_js_feed: function (samples, frames, workletFrame, generation, open) {

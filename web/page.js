@@ -15,6 +15,8 @@
   const REPORT_TIMEOUT_MS = 300;
   // After a key or click, sound that has not started by then is off.
   const SOUND_START_MS = 1500;
+  // Silence for this long suspends the audio context until the next tone.
+  const IDLE_SUSPEND_MS = 5000;
 
   const $ = (id) => document.getElementById(id);
 
@@ -25,6 +27,7 @@
     sound: 'waiting', // 'waiting' for a key or click, 'on', or 'off'
     gaps: 0, // frames the worklet had to play without a block (0 in a clean run)
     framesDrawn: 0,
+    firstFrameAt: 0, // performance.now() of the first picture drawn
     recording: (kind) => recording(kind), // kind 'stereo': what reached the two output channels
     // The page's add-ons (web/ear.js, web/wake.js) reach the sound and the program through these.
     route: (ear) => route(ear), // 'both', 'left' or 'right'
@@ -80,13 +83,6 @@
         return false;
       }
     },
-    remove() {
-      try {
-        window.localStorage.removeItem(STORAGE_KEY);
-      } catch (e) {
-        this.fail(e);
-      }
-    },
     fail(e) {
       const full = e && (e.name === 'QuotaExceededError' || e.code === 22);
       this.problem = full ? 'full' : 'disabled';
@@ -140,27 +136,48 @@
     ctx: null,
     node: null,
     rate: 48000,
+    available: true, // the browser has Web Audio
     generation: 0,
     live: false, // the worklet reports for the current generation
     frames: 0,
     lastReportAt: 0,
     gestured: false,
-    offTimer: 0,
+    // Sound asked for and on its way (the context starting or resuming): the tone queue waits for
+    // it rather than running on the page's clock into sound nobody hears.
+    starting: false,
+    startTimer: 0,
+    idle: false, // suspended because the program has been silent for a while
+    quietSince: 0,
     recordings: new Map(),
     nextRecording: 1,
     ear: 'both',
     pausedByPage: false, // the page suspended the context for its pause
   };
 
+  // The context's rate, known before the first key or click: the synthesiser runs at it from the
+  // program's start. The context that plays is made at the first gesture with this same rate (the
+  // device's own, so nothing is resampled); this one is closed at once, as a context that may not
+  // play yet still costs a share of a core while it waits.
+  function probeRate() {
+    try {
+      const probe = new AudioContext();
+      audio.rate = probe.sampleRate;
+      probe.close().catch(() => {});
+    } catch (e) {
+      audio.available = false;
+      soundOff();
+    }
+  }
+
   async function setUpAudio() {
     try {
-      audio.ctx = new AudioContext({ latencyHint: 'interactive' });
-    } catch (e) {
-      soundOff();
-      return;
-    }
-    audio.rate = audio.ctx.sampleRate;
-    try {
+      audio.ctx = new AudioContext({ latencyHint: 'interactive', sampleRate: audio.rate });
+      audio.ctx.onstatechange = () => {
+        if (audio.ctx.state !== 'running' || !audio.node) return;
+        // After the page's own pause the worklet goes on where it stood, blocks and all.
+        if (audio.pausedByPage) soundBack();
+        else restartSound();
+      };
       await audio.ctx.audioWorklet.addModule('worklet.js');
       audio.node = new AudioWorkletNode(audio.ctx, 'tonalvia-output', {
         numberOfInputs: 0,
@@ -173,17 +190,12 @@
       audio.node.connect(audio.ctx.destination);
     } catch (e) {
       audio.node = null;
+      audio.available = false;
       soundOff();
       return;
     }
-    audio.ctx.onstatechange = () => {
-      if (audio.ctx.state !== 'running') return;
-      // After the page's own pause the worklet goes on where it stood, blocks and all.
-      if (audio.pausedByPage) soundBack();
-      else restartSound();
-    };
     if (audio.ctx.state === 'running') restartSound();
-    else showSoundState();
+    else audio.ctx.resume().catch(() => {});
   }
 
   // A new generation: the worklet forgets every block it holds and counts from 0 again.
@@ -196,8 +208,10 @@
 
   function workletMessage(m) {
     if (m.type === 'report') {
-      if (m.generation !== audio.generation) return;
+      if (m.generation !== audio.generation || audio.idle) return;
       audio.live = true;
+      audio.starting = false;
+      clearTimeout(audio.startTimer);
       audio.frames = m.frames;
       audio.lastReportAt = performance.now();
       api.gaps = m.gaps;
@@ -213,25 +227,50 @@
     }
   }
 
-  function report() {
-    if (!api.paused && audio.live && performance.now() - audio.lastReportAt > REPORT_TIMEOUT_MS) {
-      // Stopped playing (a suspended context, a lost device): whatever it still holds must never
-      // play late, so the next run starts a new generation.
-      restartSound();
-      if (audio.gestured) soundOff();
-    }
-    return { running: audio.live, generation: audio.generation, frames: audio.frames };
+  // Starting or resuming the sound; where it has not started after a while, it is off.
+  function startSound() {
+    if (!audio.available || audio.starting) return;
+    audio.starting = true;
+    audio.idle = false;
+    clearTimeout(audio.startTimer);
+    audio.startTimer = setTimeout(() => {
+      audio.starting = false;
+      if (!audio.live) soundOff();
+    }, SOUND_START_MS);
+    if (!audio.ctx) setUpAudio();
+    else audio.ctx.resume().catch(() => {});
   }
 
-  function resumeAudio() {
-    if (!audio.ctx) return;
-    if (!audio.gestured) {
-      audio.gestured = true;
-      audio.offTimer = setTimeout(() => {
-        if (!audio.live) soundOff();
-      }, SOUND_START_MS);
+  // The host asks at every wake; wanted: tones are queued or still sounding.
+  function report(wanted) {
+    const now = performance.now();
+    if (!api.paused && audio.live && now - audio.lastReportAt > REPORT_TIMEOUT_MS) {
+      // Stopped playing (a lost device, a context the system suspended): whatever the worklet
+      // still holds must never play late, so the next run starts a new generation.
+      restartSound();
+      soundOff();
     }
-    if (audio.ctx.state !== 'running') audio.ctx.resume().catch(() => {});
+    if (wanted) {
+      audio.quietSince = 0;
+      if (audio.idle && audio.gestured) startSound();
+    } else if (audio.live) {
+      if (!audio.quietSince) audio.quietSince = now;
+      else if (now - audio.quietSince > IDLE_SUSPEND_MS) {
+        // Silent for a while: a running context costs a share of a core even when it plays
+        // nothing. The next tone resumes it, and the tone queue waits for that.
+        audio.idle = true;
+        audio.live = false;
+        audio.quietSince = 0;
+        audio.ctx.suspend().catch(() => {});
+      }
+    }
+    return { running: audio.live, held: audio.starting && wanted, generation: audio.generation, frames: audio.frames };
+  }
+
+  function gesture() {
+    if (audio.gestured) return;
+    audio.gestured = true;
+    startSound();
   }
 
   function soundOff() {
@@ -361,8 +400,10 @@
     this.loaded = loaded;
   }
 
-  Instance.prototype.attach = function (pixels, palette, version) {
-    this.screen = { pixels, palette, version };
+  // The program's framebuffer of colour indices, the colour of each index (canvas pixels, which
+  // the host keeps up to date) and the screen's version, all in the program's memory.
+  Instance.prototype.attach = function (pixels, colours, version) {
+    this.screen = { pixels, colours, version };
     this.screenChanged();
     return audio.rate;
   };
@@ -380,6 +421,7 @@
     this.waker = wake;
     this.wakeOnSound = wakeOnSound;
     if (ms <= 0) immediately(wake);
+    else if (document.hidden && ticker) ticker.after(ms, wake);
     else timer = setTimeout(wake, ms);
   };
 
@@ -392,7 +434,9 @@
     if (this.wakeOnSound) this.wake();
   };
 
-  Instance.prototype.report = report;
+  Instance.prototype.report = function (wanted) {
+    return report(wanted);
+  };
 
   Instance.prototype.feed = function (data, frames, start, generation, open) {
     if (!audio.node || generation !== audio.generation) return;
@@ -416,16 +460,11 @@
     const version = new Uint32Array(heap.buffer, s.version, 1)[0];
     if (version === this.drawnVersion) return;
     this.drawnVersion = version;
-    const colours = new Uint32Array(16);
-    for (let i = 0; i < 16; i++) {
-      const c = heap[s.palette + i];
-      // rgbRGB: each channel 0x55 x (2 x primary bit + secondary bit).
-      const ch = (p, q) => 0x55 * (2 * ((c >> p) & 1) + ((c >> q) & 1));
-      colours[i] = 0xff000000 | (ch(0, 3) << 16) | (ch(1, 4) << 8) | ch(2, 5);
-    }
+    const colours = new Uint32Array(heap.buffer, s.colours, 16);
     const px = heap.subarray(s.pixels, s.pixels + SCREEN_W * SCREEN_H);
     for (let i = 0; i < px.length; i++) image32[i] = colours[px[i] & 15];
     ctx2d.putImageData(image, 0, 0);
+    if (!api.framesDrawn) api.firstFrameAt = performance.now();
     api.framesDrawn++;
   };
 
@@ -466,6 +505,35 @@
         ? 'Das Programm ist beendet.'
         : 'Das Programm ist mit einer Meldung beendet worden (siehe Bildschirm).';
   };
+
+  // A hidden tab's timers fire once a second at most, after a while once a minute; a worker's
+  // are not held back, so a wait in a hidden tab still ends on time.
+  const ticker = (() => {
+    try {
+      const code = 'onmessage = (e) => setTimeout(() => postMessage(e.data), e.data.ms);';
+      const worker = new Worker(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));
+      const waiting = new Map();
+      let next = 1;
+      worker.onmessage = (e) => {
+        const f = waiting.get(e.data.id);
+        waiting.delete(e.data.id);
+        if (f) f();
+      };
+      return {
+        after(ms, f) {
+          const id = next++;
+          waiting.set(id, f);
+          worker.postMessage({ id, ms });
+        },
+      };
+    } catch (e) {
+      return null;
+    }
+  })();
+  // A wait begun on the page's timers moves to the worker's when the tab is hidden.
+  document.addEventListener('visibilitychange', () => {
+    if (program) program.wake();
+  });
 
   function immediately(f) {
     const channel = new MessageChannel();
@@ -528,7 +596,7 @@
   }
 
   window.addEventListener('keydown', (e) => {
-    resumeAudio();
+    gesture();
     if (api.paused) return; // the program stands still: no key reaches it
     if (e.key === 'F11' && !(e.ctrlKey || e.altKey || e.metaKey)) {
       e.preventDefault();
@@ -547,9 +615,11 @@
     const inst = program;
     if (inst && inst.mod && !api.ended) inst.mod._tonalvia_key_up();
   });
-  window.addEventListener('pointerdown', resumeAudio, true);
-  // A touch grants sound only when it ends.
-  window.addEventListener('pointerup', resumeAudio, true);
+  window.addEventListener('pointerdown', gesture, true);
+  // A touch grants sound only when it ends: a context made at its start may start only then.
+  window.addEventListener('pointerup', () => {
+    if (audio.ctx && audio.starting && audio.ctx.state !== 'running') audio.ctx.resume().catch(() => {});
+  }, true);
 
   // ---- Controls -----------------------------------------------------------------------------------
   function download(blob, name) {
@@ -599,7 +669,8 @@
       download(new Blob([storedOrDelivered()], { type: 'application/octet-stream' }), SETTINGS_NAME)
     );
     $('reset').addEventListener('click', () => {
-      storage.remove();
+      // As on the first visit: the delivered file is the stored one again.
+      storage.write(delivered);
       startProgram(delivered, false);
     });
     $('restart').addEventListener('click', () => startProgram(current || storedOrDelivered(), false));
@@ -643,7 +714,7 @@
       // First visit: the delivered file becomes the stored one.
       if (!storage.problem) storage.write(delivered);
     }
-    await setUpAudio();
+    probeRate();
     await startProgram(bytes, false);
   }
 

@@ -154,11 +154,20 @@ class TonalviaOutput extends AudioWorkletProcessor {
       }
     }
     rec.frames += samples.length;
-    while (rec.frames > this.keepFrames && rec.chunks.length > 1) {
-      const first = rec.chunks.shift();
-      const n = typeof first === 'number' ? first : first.length;
-      rec.frames -= n;
-      rec.dropped += n;
+    // Exactly the last keepFrames: whole chunks go, the oldest one left is cut to fit.
+    while (rec.frames > this.keepFrames && rec.chunks.length > 0) {
+      const first = rec.chunks[0];
+      const length = typeof first === 'number' ? first : first.length;
+      const over = rec.frames - this.keepFrames;
+      if (over >= length) {
+        rec.chunks.shift();
+        rec.frames -= length;
+        rec.dropped += length;
+      } else {
+        rec.chunks[0] = typeof first === 'number' ? first - over : first.subarray(over);
+        rec.frames -= over;
+        rec.dropped += over;
+      }
     }
     // What held at the first kept frame stays; what came before it is gone.
     while (rec.carried.length > 1 && rec.carried[1].at <= rec.dropped) rec.carried.shift();

@@ -8,23 +8,12 @@
 
 #include "console/console.h"
 #include "host/replay/replay_host.h"
+#include "host_replay/observed_host.h"
 
 namespace tonalvia::replay {
 namespace {
 
 constexpr Time kSecond = kTimePerSecond;
-
-// The replay host, keeping what the console handed it so that a test can look at the keys.
-class ObservedHost : public ReplayHost {
- public:
-  using ReplayHost::ReplayHost;
-  void attach(const Attachment& pc) override {
-    ReplayHost::attach(pc);
-    attachment = &pc;
-  }
-  Keyboard& keyboard() { return attachment->keyboard; }
-  const Attachment* attachment = nullptr;
-};
 
 // The keys that reach the keyboard by each time, as the program polls for them.
 struct Arrival {

@@ -5,21 +5,10 @@
 
 #include "console/console.h"
 #include "host/replay/replay_host.h"
+#include "host_replay/observed_host.h"
 
 namespace tonalvia::replay {
 namespace {
-
-// The replay host, keeping what the console handed it so that a test can look at the keys and
-// the tone queue.
-class ObservedHost : public ReplayHost {
- public:
-  using ReplayHost::ReplayHost;
-  void attach(const Attachment& pc) override {
-    ReplayHost::attach(pc);
-    attachment = &pc;
-  }
-  const Attachment* attachment = nullptr;
-};
 
 struct Rig {
   explicit Rig(std::string_view script) : host(std::get<Script>(parseScript(script))), pc(host) {}

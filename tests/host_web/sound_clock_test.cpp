@@ -45,8 +45,9 @@ TEST_P(Clock, FollowsTheWorkletWhileItPlays) {
 }
 
 const WorkletReport kSilent{};
+const WorkletReport kStarting{false, true, 0, 0};
 WorkletReport playing(std::uint32_t generation, std::uint64_t frames) {
-  return {true, generation, frames};
+  return {true, false, generation, frames};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,6 +79,19 @@ INSTANTIATE_TEST_SUITE_P(
              {{0, playing(1, 0), 0, 0, true},
               {0, playing(1, 2048), 4000, 2048, true},
               {0, playing(2, 128), 4000, 4000, true}}},
+        // Sound asked for after a silence: the queue waits while the context resumes, then the
+        // worklet's first frame plays what comes next; the page's time meanwhile is not lost
+        // to the queue.
+        Case{"HoldsWhileTheSoundStarts",
+             {{1000, kSilent, 1000, 1000, false},
+              {2000, kStarting, 1000, 1000, false},
+              {3000, kStarting, 1000, 1000, false},
+              {3100, playing(3, 0), 1000, 1000, true},
+              {3200, playing(3, 128), 3000, 1128, true}}},
+        Case{"PageClockAgainWhenTheStartGivesUp",
+             {{1000, kStarting, 0, 0, false},
+              {5000, kStarting, 0, 0, false},
+              {5100, kSilent, 0, 100, false}}},
         // Never backwards: the page's clock behind the worklet's last frame waits for it.
         Case{"NeverBackwards",
              {{10000, playing(1, 0), 0, 0, true},

@@ -4,22 +4,14 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import fs from 'node:fs';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { canvasMatches, launch, openPage, press, replay, serveSite, sleep } from './support.mjs';
+import { browserForTests, canvasMatches, openPage, press, replay, sleep } from './support.mjs';
 
-let served, chromium;
-before(async () => {
-  served = await serveSite();
-  chromium = await launch();
-});
-after(async () => {
-  await chromium?.close();
-  served?.server.close();
-});
+const rig = browserForTests();
 
 test('only the keys the program reads are kept from the browser', async () => {
-  const page = await openPage(chromium.browser, served.url);
+  const page = await openPage(rig.browser, rig.url);
   await page.evaluate(() => {
     window.seen = [];
     // Added after the page's own handler, so it sees what that one decided.
@@ -62,7 +54,7 @@ test('only the keys the program reads are kept from the browser', async () => {
 test('item 9 ends the program; the page says so and starts it again', async () => {
   const shots = replay('wait 5\nshot menu.png\n');
   try {
-    const page = await openPage(chromium.browser, served.url);
+    const page = await openPage(rig.browser, rig.url);
     assert.equal(await canvasMatches(page, path.join(shots, 'menu.png'), 8000), 0);
     await press(page, '9');
     await page.waitForFunction(() => window.tonalvia.ended, { timeout: 5000 });
@@ -78,7 +70,7 @@ test('item 9 ends the program; the page says so and starts it again', async () =
 });
 
 test('the canvas is scaled by whole factors and stays crisp', async () => {
-  const page = await openPage(chromium.browser, served.url);
+  const page = await openPage(rig.browser, rig.url);
   for (const [width, height, factor] of [
     [1000, 700, 1],
     [1600, 1100, 2],

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { canvasMatches, launch, openPage, press, replay, serveSite } from './support.mjs';
+import { browserForTests, canvasMatches, openPage, press, replay } from './support.mjs';
 
 // Each step: the keys that lead to the screen, then the picture it must show.
 const steps = [
@@ -27,7 +27,8 @@ const steps = [
   ['ESC 1', 'hearing-instructions'],
 ];
 
-let served, chromium, shots;
+const rig = browserForTests();
+let shots;
 
 before(async () => {
   // The replay tool's pictures of the same walk: the start screen at once, the main menu after
@@ -39,23 +40,23 @@ before(async () => {
     script += `shot ${name}.png\n`;
   }
   shots = replay(script);
-  served = await serveSite();
-  chromium = await launch();
 });
 
 after(async () => {
-  await chromium?.close();
-  served?.server.close();
   if (shots) fs.rmSync(shots, { recursive: true, force: true });
 });
 
 test('the canvas shows the replay tool\'s pictures', async () => {
-  const page = await openPage(chromium.browser, served.url);
+  const page = await openPage(rig.browser, rig.url);
   for (const [keys, name] of steps) {
     await press(page, keys);
     const wait = name === 'menu' ? 7000 : name === 'menu-after-saving' ? 6000 : 3000;
     const differing = await canvasMatches(page, path.join(shots, `${name}.png`), wait);
     assert.equal(differing, 0, `${name}: ${differing} pixels differ`);
   }
+  // Waiting for ENTER, the screen does not change: no frame is drawn.
+  const drawn = await page.evaluate(() => window.tonalvia.framesDrawn);
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.equal(await page.evaluate(() => window.tonalvia.framesDrawn), drawn);
   assert.deepEqual(page.errors, []);
 });

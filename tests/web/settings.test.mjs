@@ -6,29 +6,22 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, test } from 'node:test';
 
 import {
+  browserForTests,
   canvasMatches,
   decodePng,
   delivered,
-  launch,
   openPage,
   press,
   replay,
-  serveSite,
   sleep,
 } from './support.mjs';
 
-let served, chromium;
+const rig = browserForTests();
 const folders = [];
-before(async () => {
-  served = await serveSite();
-  chromium = await launch();
-});
-after(async () => {
-  await chromium?.close();
-  served?.server.close();
+after(() => {
   for (const f of folders) fs.rmSync(f, { recursive: true, force: true });
 });
 
@@ -45,8 +38,8 @@ const stored = (page) =>
   });
 
 async function freshPage() {
-  const context = await chromium.browser.createBrowserContext();
-  const page = await openPage(context, served.url);
+  const context = await rig.browser.createBrowserContext();
+  const page = await openPage(context, rig.url);
   return { context, page };
 }
 
@@ -122,7 +115,7 @@ test('a file over 1 MiB is refused at once', async () => {
 
 test('without storage the program runs with the delivered file and the page says so', async () => {
   const menu = replayed('wait 5\nshot menu.png\n');
-  const context = await chromium.browser.createBrowserContext();
+  const context = await rig.browser.createBrowserContext();
   const page = await context.newPage();
   await page.evaluateOnNewDocument(() => {
     Object.defineProperty(window, 'localStorage', {
@@ -131,7 +124,7 @@ test('without storage the program runs with the delivered file and the page says
       },
     });
   });
-  await page.goto(served.url, { waitUntil: 'load' });
+  await page.goto(rig.url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.tonalvia && window.tonalvia.ready);
   const text = await page.$eval('#storage-note', (e) => (e.hidden ? '' : e.textContent));
   assert.match(text, /keinen Speicher/);
@@ -156,5 +149,49 @@ test('the screenshot is the replay tool\'s picture', async () => {
   assert.deepEqual(a.palette, b.palette);
   assert.ok(a.indices.equals(b.indices), 'the same colour indices');
   console.log(`# screenshot ${shot.length} bytes, the replay tool's ${theirs.length}; byte-identical: ${shot.equals(theirs)}`);
+  await context.close();
+});
+
+test('a damaged stored file never leaves the page stuck: the reset brings back the delivered one', async () => {
+  const damaged = Buffer.from(delivered.toString('latin1').replace(/,[^,]*$/, ''), 'latin1');
+  const refused = replayed('wait 10\nfinal end.png\n', damaged);
+  const menu = replayed('wait 5\nshot menu.png\n');
+  const { context, page } = await freshPage();
+  await page.evaluate((bytes) => {
+    localStorage.setItem('tonalvia:Tonalvia.dat', String.fromCharCode(...bytes));
+  }, Array.from(damaged));
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => window.tonalvia.ended, { timeout: 10000 });
+  assert.equal(await canvasMatches(page, path.join(refused, 'end.png')), 0);
+  await page.click('#reset');
+  await page.waitForFunction(() => window.tonalvia.ready && !window.tonalvia.ended);
+  assert.equal(await canvasMatches(page, path.join(menu, 'menu.png'), 8000), 0);
+  assert.deepEqual(await stored(page), Array.from(delivered));
+  await context.close();
+});
+
+test('full storage gives a note and the program goes on with the saved settings', async () => {
+  const context = await rig.browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument(() => {
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      // The first visit's seed still fits; nothing after it.
+      if (window.seeded) throw new DOMException('full', 'QuotaExceededError');
+      window.seeded = true;
+      return setItem.call(this, key, value);
+    };
+  });
+  await page.goto(rig.url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.tonalvia && window.tonalvia.ready);
+  await sleep(4500);
+  for (const k of ['4', '1', '1', '9']) {
+    await press(page, k);
+    await sleep(300);
+  }
+  await page.waitForFunction(() => !document.getElementById('storage-note').hidden, { timeout: 5000 });
+  assert.match(await page.$eval('#storage-note', (e) => e.textContent), /voll/);
+  assert.deepEqual(await stored(page), Array.from(delivered), 'the stored file as it was');
+  assert.equal(await page.evaluate(() => window.tonalvia.ended), false);
   await context.close();
 });

@@ -1,19 +1,11 @@
 // One pass of the hearing test, recorded by the page (tonalvia.recording(): what the worklet
 // played, at the audio context's rate): gap-free and clean, nothing but the falling tone.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launch, openPage, press, serveSite, sleep } from './support.mjs';
+import { browserForTests, openPage, press, sleep } from './support.mjs';
 
-let served, chromium;
-before(async () => {
-  served = await serveSite();
-  chromium = await launch();
-});
-after(async () => {
-  await chromium?.close();
-  served?.server.close();
-});
+const rig = browserForTests();
 
 function readWav(buf) {
   assert.equal(buf.toString('latin1', 0, 4), 'RIFF');
@@ -72,7 +64,7 @@ function besselI0(x) {
 const dB = (ratio) => 10 * Math.log10(ratio);
 
 test('a recorded hearing-test pass is gap-free and clean', async () => {
-  const page = await openPage(chromium.browser, served.url);
+  const page = await openPage(rig.browser, rig.url);
   // A click starts the sound and is no key for the program.
   await page.mouse.click(900, 650);
   await page.waitForFunction(() => window.tonalvia.sound === 'on', { timeout: 5000 });
@@ -157,4 +149,23 @@ test('a recorded hearing-test pass is gap-free and clean', async () => {
   assert.ok(worst <= -100, `worst spur ${worst.toFixed(1)} dB`);
   console.log(`# sweep ${seconds.toFixed(2)} s, ${windows} windows, worst spur ${worst.toFixed(1)} dB, block levels within ${(loudest - quietest).toFixed(3)} dB`);
   assert.deepEqual(page.errors, []);
+});
+
+test('where audio cannot run, the page says so and the program keeps its time', async () => {
+  const context = await rig.browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument(() => {
+    delete window.AudioContext;
+    delete window.webkitAudioContext;
+  });
+  await page.goto(rig.url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.tonalvia && window.tonalvia.ready);
+  const note = await page.$eval('#sound-note', (e) => (e.hidden ? '' : e.textContent));
+  assert.match(note, /^Ton aus/);
+  // The start screen's 4 s pass on the page's clock: the main menu polls for keys by 5 s.
+  const t0 = Date.now();
+  await page.waitForFunction(() => window.tonalvia.framesDrawn >= 2, { timeout: 8000 });
+  const seconds = (Date.now() - t0) / 1000;
+  assert.ok(seconds > 3 && seconds < 6, `main menu after ${seconds} s`);
+  await context.close();
 });

@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 
@@ -67,6 +68,22 @@ export async function launch() {
     fs.rmSync(profile, { recursive: true, force: true });
   };
   return { browser, close };
+}
+
+// The site served and one browser for the test file's tests: rig.url, rig.browser.
+export function browserForTests() {
+  const rig = {};
+  before(async () => {
+    rig.served = await serveSite();
+    rig.url = rig.served.url;
+    rig.chromium = await launch();
+    rig.browser = rig.chromium.browser;
+  });
+  after(async () => {
+    await rig.chromium?.close();
+    rig.served?.server.close();
+  });
+  return rig;
 }
 
 export async function openPage(browser, url) {

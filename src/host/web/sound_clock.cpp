@@ -13,7 +13,7 @@ std::uint64_t SoundClock::update(std::uint64_t pageFrames, const WorkletReport& 
     generation_ = report.generation;
     audioBase_ = std::max(rendered, played_);
     workletBase_ = report.frames;
-  } else if (!report.running && audible_) {
+  } else if (!report.running && (audible_ || report.held)) {
     audible_ = false;
     pageBase_ = played_;
     pageStart_ = pageFrames;

@@ -3,7 +3,9 @@
 // are the clock, as the audio callback is in the window; while no audio runs (before the first
 // key or click, no output device, a worklet that failed to load, a context that stays suspended)
 // the page's own clock takes over at the frame where the worklet stopped, so the program's timing
-// never jumps and never stops.
+// never jumps and never stops. While sound that was asked for is starting (the context resuming
+// after a silence), the clock holds, so that the first tone is heard whole rather than consumed
+// unheard; the program's own time runs on.
 //
 // Frames are counted at the audio context's rate from program start (the synthesiser's sample
 // numbers). The worklet counts its own frames from 0 in each "generation": every time the page
@@ -15,6 +17,7 @@ namespace tonalvia::web {
 // What the page last heard from the worklet.
 struct WorkletReport {
   bool running = false;          // the context runs and the worklet reports in time
+  bool held = false;             // not yet, but the sound is starting: the queue waits for it
   std::uint32_t generation = 0;  // the worklet run these frames belong to
   std::uint64_t frames = 0;      // frames the worklet has output in this generation
 };

@@ -12,10 +12,10 @@
 
 // The page's side of the host, in web/library_tonalvia.js.
 extern "C" {
-int tonalvia_js_attach(const std::uint8_t* pixels, const std::uint8_t* palette,
+int tonalvia_js_attach(const std::uint8_t* pixels, const std::uint32_t* colours,
                        const std::uint64_t* version);
 void tonalvia_js_sleep(double ms, int wakeOnSound);
-void tonalvia_js_report(double* out);
+void tonalvia_js_report(double* out, int wanted);
 void tonalvia_js_feed(const float* samples, std::uint32_t frames, double workletFrame,
                       std::uint32_t generation, int open);
 void tonalvia_js_screen_changed();
@@ -41,6 +41,8 @@ constexpr double kBusySliceMs = 8;
 constexpr double kToneSlotWaitMs = 4;
 // Longest single wait: the page's clock and its timers stay in step even when nothing wakes us.
 constexpr double kMaxSleepMs = 250;
+// A held program's waits: long, as a hidden page should cost nothing.
+constexpr double kHeldSleepMs = 10000;
 // The longest block handed to the worklet at once.
 constexpr std::uint64_t kMaxBlock = 4096;
 
@@ -63,7 +65,8 @@ WebHost* WebHost::instance() {
 void WebHost::attach(const Attachment& pc) {
   pc_ = &pc;
   const Screen& screen = pc.screen;
-  sampleRate_ = tonalvia_js_attach(screen.pixels.data(), screen.palette.data(), &screen.version);
+  updateColours();
+  sampleRate_ = tonalvia_js_attach(screen.pixels.data(), colours_.data(), &screen.version);
   synth_ = std::make_unique<Synthesizer>(pc.tones, sampleRate_);
   clock_ = std::make_unique<SoundClock>(sampleRate_);
   block_.resize(kMaxBlock);
@@ -83,12 +86,15 @@ std::uint64_t WebHost::pageFrames() {
 }
 
 void WebHost::feedSound() {
-  double r[3];
-  tonalvia_js_report(r);
+  // Sound is wanted while tones are queued and until what the worklet holds has fallen silent.
+  const bool wanted = pc_->tones.size() > 0 || (clock_->audible() && !soundOpen_);
+  double r[4];
+  tonalvia_js_report(r, wanted ? 1 : 0);
   WorkletReport report;
   report.running = r[0] != 0;
-  report.generation = static_cast<std::uint32_t>(r[1]);
-  report.frames = static_cast<std::uint64_t>(r[2]);
+  report.held = r[1] != 0;
+  report.generation = static_cast<std::uint32_t>(r[2]);
+  report.frames = static_cast<std::uint64_t>(r[3]);
   const std::uint64_t played = clock_->update(pageFrames(), report, synth_->position());
   // What the clock has passed without being rendered was never heard: it only moves the queue on.
   if (synth_->position() < played) synth_->render(nullptr, played - synth_->position());
@@ -109,10 +115,19 @@ void WebHost::feedSound() {
   }
 }
 
+void WebHost::updateColours() {
+  for (int i = 0; i < 16; ++i) {
+    const Rgb c = rgbOfDisplayColour(pc_->screen.palette[i]);
+    // A canvas pixel's bytes in memory order: red, green, blue, alpha.
+    colours_[i] = 0xFF000000u | (std::uint32_t{c.b} << 16) | (std::uint32_t{c.g} << 8) | c.r;
+  }
+}
+
 void WebHost::service() {
   feedSound();
   if (pc_->screen.version != presentedVersion_) {
     presentedVersion_ = pc_->screen.version;
+    updateColours();
     tonalvia_js_screen_changed();
   }
 }
@@ -133,8 +148,10 @@ void WebHost::hold(bool on) {
 }
 
 void WebHost::standStillWhileHeld() {
-  // Nothing is serviced meanwhile: the tone queue moves only when the program's time does.
-  while (held_) sleep(kMaxSleepMs, false);
+  // Nothing is serviced meanwhile: the tone queue moves only when the program's time does. The
+  // page wakes the wait when it lets go; the long timer only keeps a lost wake from mattering.
+  while (held_) tonalvia_js_sleep(kHeldSleepMs, 0);
+  lastYieldMs_ = emscripten_get_now();
 }
 
 void WebHost::waitUntil(Time t) {

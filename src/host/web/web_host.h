@@ -8,6 +8,7 @@
 // drawn by the page at its next animation frame after it changed, straight from the framebuffer,
 // never half-way through an operation. The audio worklet's played frames are the tone queue's
 // clock (see SoundClock); time is the page's monotonic clock since the program started.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,6 +65,8 @@ class WebHost : public Host {
   // Brings the sound up to the clock and hands the screen to the page when it changed.
   void service();
   void feedSound();
+  // The colour of each index as the canvas takes it, for the page to draw with.
+  void updateColours();
   // Returns to the browser for at most ms milliseconds; a key, and with wakeOnSound the worklet's
   // next report, end it early.
   void sleep(double ms, bool wakeOnSound);
@@ -82,6 +85,7 @@ class WebHost : public Host {
   double lastYieldMs_ = 0;
   bool polled_ = false;
   std::string png_;
+  std::array<std::uint32_t, 16> colours_{};
 
   std::uint64_t presentedVersion_ = ~std::uint64_t{0};
   std::uint64_t soundCalls_ = 0;

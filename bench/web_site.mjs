@@ -1,0 +1,153 @@
+// Benchmarks of the browser edition (figures, not tests): the site's size, the time from loading
+// the page to the start screen, and what the page costs while it waits at the main menu,
+// against an empty page, in Debian's headless Chromium.
+//
+//   ./web.sh && (cd tests/web && npm ci) && node bench/web_site.mjs
+//
+// CPU is counted for every process of the browser (/proc), so the audio thread and the audio
+// service are in it, over 10 s each.
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+
+import { launch, serveSite, site, sleep } from '../tests/web/support.mjs';
+
+const kib = (n) => `${(n / 1024).toFixed(1)} KiB`;
+
+function siteSize() {
+  let raw = 0;
+  let gz = 0;
+  const rows = [];
+  for (const name of fs.readdirSync(site).sort()) {
+    const bytes = fs.readFileSync(path.join(site, name));
+    const z = zlib.gzipSync(bytes, { level: 9 }).length;
+    raw += bytes.length;
+    gz += z;
+    rows.push(`  ${name.padEnd(24)} ${kib(bytes.length).padStart(10)} ${kib(z).padStart(10)}`);
+  }
+  console.log('site (uncompressed, gzip -9):');
+  for (const r of rows) console.log(r);
+  console.log(`  ${'all'.padEnd(24)} ${kib(raw).padStart(10)} ${kib(gz).padStart(10)}   budget 768 KiB, 256 KiB`);
+}
+
+function processTree(rootPid) {
+  const children = new Map();
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(d));
+    } catch {}
+  }
+  const all = [];
+  const walk = (p) => {
+    all.push(p);
+    for (const c of children.get(p) || []) walk(c);
+  };
+  walk(rootPid);
+  return all;
+}
+
+// CPU seconds (user + system) of the browser's processes.
+function cpuSeconds(rootPid) {
+  const tick = 100; // USER_HZ
+  let total = 0;
+  for (const p of processTree(rootPid)) {
+    try {
+      const stat = fs.readFileSync(`/proc/${p}/stat`, 'utf8');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      total += (Number(f[11]) + Number(f[12])) / tick;
+    } catch {}
+  }
+  return total;
+}
+
+// One scenario in a browser of its own (nothing left over from other pages), measured for 10 s.
+async function idleCpu(url, prepare, seconds = 10) {
+  const { browser, close } = await launch();
+  try {
+    // A browser just started does work of its own for several seconds.
+    await sleep(8000);
+    const page = await browser.newPage();
+    await page.goto(url, { waitUntil: 'load' });
+    await prepare(page);
+    const pid = browser.process().pid;
+    const before = cpuSeconds(pid);
+    const t0 = Date.now();
+    await sleep(seconds * 1000);
+    const used = cpuSeconds(pid) - before;
+    return (100 * used) / ((Date.now() - t0) / 1000);
+  } finally {
+    await close();
+  }
+}
+
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+async function main() {
+  siteSize();
+  const served = await serveSite();
+  const { browser, close } = await launch();
+  try {
+    const times = [];
+    for (let i = 0; i < 5; i++) {
+      const page = await browser.newPage();
+      await page.goto(served.url, { waitUntil: 'load' });
+      await page.waitForFunction(() => window.tonalvia && window.tonalvia.firstFrameAt > 0);
+      times.push(await page.evaluate(() => window.tonalvia.firstFrameAt));
+      await page.close();
+    }
+    times.sort((a, b) => a - b);
+    console.log(`load to start screen: median ${times[2].toFixed(0)} ms (of ${times.map((t) => t.toFixed(0)).join(', ')})`);
+
+    await close();
+    // Alternating, three times each: the machine's other load moves every figure.
+    const scenarios = {
+      'empty page': [ 'about:blank', async () => {}],
+      // Past the start screen, and past the teardown of the context that told the rate.
+      'main menu, before sound': [served.url, async () => sleep(8000)],
+      'main menu, sound started': [
+        served.url,
+        async (page) => {
+          await page.mouse.click(900, 650); // a click starts the sound
+          await page.waitForFunction(() => window.tonalvia.sound === 'on');
+          await sleep(7000); // silent for 5 s: the context is suspended until the next tone
+        },
+      ],
+      'generator sounding 1000 Hz': [
+        served.url,
+        async (page) => {
+          await sleep(4500);
+          await page.keyboard.press('3');
+          await sleep(1000);
+          await page.keyboard.press('ArrowUp');
+          await sleep(1000);
+        },
+      ],
+    };
+    const figures = {};
+    for (let round = 0; round < 3; round++) {
+      for (const [name, [url, prepare]] of Object.entries(scenarios)) {
+        (figures[name] ||= []).push(await idleCpu(url, prepare));
+      }
+    }
+    const empty = median(figures['empty page']);
+    console.log('CPU of all the browser\'s processes, % of one core (median of 3 x 10 s):');
+    for (const [name, xs] of Object.entries(figures)) {
+      const m = median(xs);
+      const more = name === 'empty page' ? '' : `  (${(m - empty).toFixed(2)} more than the empty page)`;
+      console.log(`  ${name.padEnd(28)} ${m.toFixed(2)}${more}   [${xs.map((x) => x.toFixed(2)).join(', ')}]`);
+    }
+    return;
+  } finally {
+    await close();
+    served.server.close();
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

@@ -1,0 +1,104 @@
+// The audio worklet on its own (web/worklet.js in a stand-in of the audio thread's scope): it
+// plays the blocks at their frames, tells silence that was announced from a gap, and keeps at
+// most the last stretch of what it played.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+import vm from 'node:vm';
+
+import { root } from './support.mjs';
+
+const source = fs.readFileSync(path.join(root, 'web/worklet.js'), 'utf8');
+
+// A worklet instance with a port whose messages the test sees.
+function makeWorklet(options = {}) {
+  const posted = [];
+  let Processor = null;
+  class AudioWorkletProcessor {
+    constructor() {
+      this.port = { postMessage: (m) => posted.push(m), onmessage: null };
+    }
+  }
+  const scope = {
+    AudioWorkletProcessor,
+    sampleRate: 1000,
+    registerProcessor: (name, cls) => {
+      Processor = cls;
+    },
+  };
+  vm.runInNewContext(source, scope);
+  const w = new Processor({ processorOptions: options });
+  const send = (m) => w.port.onmessage({ data: m });
+  const play = (quanta) => {
+    const out = [];
+    for (let q = 0; q < quanta; q++) {
+      const buf = new Float32Array(128);
+      w.process([], [[buf]]);
+      out.push(...buf);
+    }
+    return out;
+  };
+  const reports = () => posted.filter((m) => m.type === 'report');
+  return { w, send, play, posted, reports };
+}
+
+const ramp = (n, from) => Float32Array.from({ length: n }, (_, i) => from + i);
+
+test('blocks play at their frames; announced silence is no gap, a missing block is', () => {
+  const { send, play, reports } = makeWorklet({ reportFrames: 128 });
+  send({ type: 'reset', generation: 1 });
+  send({ type: 'block', generation: 1, start: 0, frames: 100, open: false, samples: ramp(100, 1) });
+  // Frames 100-149 never come: a gap. Then a block that says silence follows it.
+  send({ type: 'block', generation: 1, start: 150, frames: 50, open: true, samples: ramp(50, 151) });
+  // A block of an older generation is not played.
+  send({ type: 'block', generation: 0, start: 200, frames: 56, open: false, samples: ramp(56, 9) });
+  const out = play(2);
+  assert.deepEqual(out.slice(0, 100), Array.from(ramp(100, 1)));
+  assert.ok(out.slice(100, 150).every((x) => x === 0));
+  assert.deepEqual(out.slice(150, 200), Array.from(ramp(50, 151)));
+  assert.ok(out.slice(200).every((x) => x === 0));
+  const last = reports().at(-1);
+  assert.equal(last.generation, 1);
+  assert.equal(last.frames, 256);
+  assert.equal(last.gaps, 50, 'only the missing frames count');
+});
+
+test('a silent block (no samples) plays zeros and a reset forgets everything held', () => {
+  const { send, play, reports } = makeWorklet({ reportFrames: 128 });
+  send({ type: 'reset', generation: 1 });
+  send({ type: 'block', generation: 1, start: 0, frames: 128, open: false, samples: null });
+  send({ type: 'block', generation: 1, start: 128, frames: 128, open: false, samples: ramp(128, 1) });
+  assert.ok(play(1).every((x) => x === 0));
+  send({ type: 'reset', generation: 2 });
+  assert.ok(play(1).every((x) => x === 0), 'the held block of generation 1 is gone');
+  const last = reports().at(-1);
+  assert.equal(last.generation, 2);
+  assert.equal(last.frames, 128);
+  assert.equal(last.gaps, 0);
+});
+
+test('the recording keeps what was played, silence as its length, the last stretch only', async () => {
+  const { send, play, posted } = makeWorklet({ reportFrames: 128, keepFrames: 3000 });
+  send({ type: 'reset', generation: 1 });
+  let start = 0;
+  // 2 s of sound (1000 frames a second), 1 s of silence, 2 s of sound: 5 s played, 3 s kept.
+  for (const [frames, sound] of [
+    [2048, true],
+    [1024, false],
+    [2048, true],
+  ]) {
+    send({ type: 'block', generation: 1, start, frames, open: !sound, samples: sound ? ramp(frames, 1) : null });
+    start += frames;
+  }
+  play(40);
+  send({ type: 'recording', id: 7 });
+  const rec = posted.find((m) => m.type === 'recording');
+  assert.equal(rec.id, 7);
+  const frames = rec.chunks.reduce((n, c) => n + (typeof c === 'number' ? c : c.length), 0);
+  assert.equal(frames, 3000);
+  assert.ok(rec.chunks.some((c) => typeof c === 'number'), 'silence kept as a length');
+  // The end of what was kept is the end of what was played.
+  const lastSound = rec.chunks.filter((c) => typeof c !== 'number').at(-1);
+  assert.equal(lastSound.at(-1), 2048);
+});
