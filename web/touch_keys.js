@@ -162,8 +162,21 @@
     field.value = '';
     typed = '';
   });
+  // A keyboard that does give the key (a hardware one, some phones' own) had it taken by the
+  // page's key handler already; should its text still reach the field, it is not typed twice.
+  let taken = '';
+  window.addEventListener('keydown', (e) => {
+    taken = e.target === field && e.defaultPrevented && e.key.length === 1 ? e.key : '';
+  });
   // The field's text against what was sent: what it lost is rubbed out, what it gained typed.
   field.addEventListener('input', () => {
+    if (taken && field.value === typed + taken) {
+      typed = field.value;
+      taken = '';
+      if (!composing) field.value = typed = '';
+      return;
+    }
+    taken = '';
     const now = field.value;
     let same = 0;
     while (same < typed.length && same < now.length && typed[same] === now[same]) same++;

@@ -40,7 +40,7 @@ for (const [what, keys] of TAPS) {
 
 test('the phone keyboard types into a text dialog: letters and umlauts as code page 437', async () => {
   const text = 'Grüß 12';
-  const shots = await screensOf(`${menuScript}key 1\nwait 2\ntype ${text}\nwait 2\nshot after.png\n`);
+  const shots = await screensOf(`${menuScript}key 1\nwait 2\ntype ${text}x\nwait 2\nshot after.png\n`);
   const page = await phonePage(env.browser, LANDSCAPE);
   await page.goto(env.site.url());
   await ready(page);
@@ -51,6 +51,8 @@ test('the phone keyboard types into a text dialog: letters and umlauts as code p
   assert.equal(await page.evaluate(() => document.activeElement.id), 'type-field');
   // What a virtual keyboard does: text into the focused field, no key codes.
   for (const ch of text) await page.cdp.send('Input.insertText', { text: ch });
+  // A hardware key while the field has the focus: once, not twice.
+  await page.keyboard.press('x');
   await shots.expect(page, 'after.png');
   await page.done();
   shots.done();
