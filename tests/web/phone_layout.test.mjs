@@ -13,7 +13,15 @@ function overlap(a, b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
-for (const [orientation, metrics] of [['portrait', PORTRAIT], ['landscape', LANDSCAPE]]) {
+const TABLET_PORTRAIT = { width: 768, height: 1024, deviceScaleFactor: 2, mobile: true };
+const TABLET_LANDSCAPE = { width: 1024, height: 768, deviceScaleFactor: 2, mobile: true };
+
+for (const [orientation, metrics] of [
+  ['portrait', PORTRAIT],
+  ['landscape', LANDSCAPE],
+  ['portrait', TABLET_PORTRAIT],
+  ['landscape', TABLET_LANDSCAPE],
+]) {
   test(`${orientation} ${metrics.width}x${metrics.height}: screen and keys in view, apart, big enough`, async () => {
     const page = await phonePage(env.browser, metrics);
     // With notes beside the screen: a bad address, and sound that starts with the first touch.
@@ -69,7 +77,10 @@ for (const [orientation, metrics] of [['portrait', PORTRAIT], ['landscape', LAND
       assert.ok(m.screen.w >= 0.9 * m.view.w, 'the screen across the width');
       for (const k of m.keys) assert.ok(k.y >= m.screen.y + m.screen.h, `${k.name} below the screen`);
     } else {
-      assert.ok(m.screen.h >= 0.9 * m.view.h, 'the screen as high as the view');
+      // As high as the view, unless the keys beside it need the width (a 4:3 tablet).
+      const padMinW = 6 * 44 + 5 * 6 + 2 * 8;
+      const high = Math.min(m.view.h, ((m.view.w - padMinW) * 3) / 4);
+      assert.ok(m.screen.h >= 0.98 * high, `the screen as high as it can be: ${m.screen.h} of ${high}`);
       for (const k of m.keys) assert.ok(k.x >= m.screen.x + m.screen.w, `${k.name} beside the screen`);
     }
     // Crisp: nearest neighbour, and the screen fills its space (a whole factor only where that
