@@ -97,7 +97,8 @@
     const s = screenScale(boxW, boxH, dpr);
     root.style.setProperty('--view-h', vh + 'px');
     root.style.setProperty('--box-w', boxW + 'px');
-    root.style.setProperty('--box-h', boxH + 'px');
+    // On its side the screen sits in the middle of the view's height (a 4:3 tablet leaves room).
+    root.style.setProperty('--box-h', (landscape ? vh : boxH) + 'px');
     root.style.setProperty('--screen-w', Math.floor(SCREEN_W * s) / dpr + 'px');
     root.style.setProperty('--screen-h', Math.floor(SCREEN_H * s) / dpr + 'px');
   }

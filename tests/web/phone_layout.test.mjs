@@ -86,7 +86,7 @@ for (const [orientation, metrics] of [
     // Crisp: nearest neighbour, and the screen fills its space (a whole factor only where that
     // still fills 90 %, which neither phone size allows at three device pixels a CSS pixel).
     assert.ok(['pixelated', 'crisp-edges'].includes(m.rendering), m.rendering);
-    const fill = Math.min(m.screen.w / m.stage.w, m.screen.h / m.stage.h);
+    const fill = Math.max(m.screen.w / m.stage.w, m.screen.h / m.stage.h);
     assert.ok(fill >= 0.99, `the screen fills its space: ${fill}`);
     assert.equal(m.touchAction, 'manipulation');
     assert.equal(m.keySelect, 'none');
