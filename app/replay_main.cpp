@@ -1,14 +1,17 @@
 // tonalvia-replay SCRIPT: the whole program on a virtual PC driven by a script.
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <variant>
 
-#include "core/sections.h"
 #include "host/replay/replay_host.h"
 #include "host/replay/script.h"
+#include "program/run_program.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   using namespace tonalvia;
   if (argc != 2) {
     std::fprintf(stderr, "usage: tonalvia-replay SCRIPT\n");
@@ -30,4 +33,19 @@ int main(int argc, char** argv) {
 
   replay::ReplayHost host(std::get<replay::Script>(std::move(parsed)));
   return runProgramOn(host);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A fault, in the program or in the tool, gets one line and the tool's own status; a fault in
+  // the program has ended the run with its outputs complete first (ReplayHost::internalError).
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tonalvia-replay: internal error: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "tonalvia-replay: internal error\n");
+  }
+  return 3;
 }

@@ -3,8 +3,8 @@
 #include <exception>
 #include <string>
 
-#include "core/sections.h"
 #include "host/sdl/window_host.h"
+#include "program/run_program.h"
 
 int main(int, char**) {
   using namespace tonalvia;

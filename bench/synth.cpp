@@ -5,8 +5,8 @@
 #include <ctime>
 #include <vector>
 
-#include "media/synthesizer.h"
 #include "console/tone_queue.h"
+#include "media/synthesizer.h"
 
 namespace {
 

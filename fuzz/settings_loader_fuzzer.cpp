@@ -15,8 +15,8 @@
 #include "console/console.h"
 #include "core/program.h"
 #include "core/sections.h"
+#include "core/settings_file.h"
 #include "fuzz_host.h"
-#include "settings/settings_file.h"
 
 namespace {
 

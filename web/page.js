@@ -666,7 +666,7 @@
       recording().then((b) => download(b, `tonalvia-${stamp()}.wav`))
     );
     $('download').addEventListener('click', () =>
-      download(new Blob([storedOrDelivered()], { type: 'application/octet-stream' }), SETTINGS_NAME)
+      download(new Blob([current || storedOrDelivered()], { type: 'application/octet-stream' }), SETTINGS_NAME)
     );
     $('reset').addEventListener('click', () => {
       // As on the first visit: the delivered file is the stored one again.

@@ -28,7 +28,7 @@ std::int64_t period(const ClockState& c) {
 }  // namespace
 
 void Console::step() {
-  ClockState& c = s_->sound.clock;
+  ClockState& c = s_->clock;
   const std::int64_t tick = tickAt(host_.now());
   if (tick != c.lastTick) {
     const std::int64_t passed = tick - c.lastTick;
@@ -59,14 +59,14 @@ void Console::step() {
 bool Console::delay(Number seconds) {
   step();
   if (!validSeconds(seconds)) return fail(failure::kIllegalFunctionCall);
-  waitTickChanges(host_, s_->sound.clock, ticksOf(seconds), [this] { step(); });
+  waitTickChanges(host_, s_->clock, ticksOf(seconds), [this] { step(); });
   return true;
 }
 
 bool Console::onTimer(Number seconds, std::function<void()> handler) {
   step();
   if (!validSeconds(seconds)) return fail(failure::kIllegalFunctionCall);
-  ClockState& c = s_->sound.clock;
+  ClockState& c = s_->clock;
   c.interval = ticksOf(seconds);
   c.handler = std::move(handler);
   return true;
@@ -74,7 +74,7 @@ bool Console::onTimer(Number seconds, std::function<void()> handler) {
 
 void Console::timerOn() {
   step();
-  ClockState& c = s_->sound.clock;
+  ClockState& c = s_->clock;
   c.enabled = true;
   c.due = false;
   c.countdown = period(c);
@@ -82,7 +82,7 @@ void Console::timerOn() {
 
 void Console::timerOff() {
   step();
-  ClockState& c = s_->sound.clock;
+  ClockState& c = s_->clock;
   c.enabled = false;
   c.due = false;
 }

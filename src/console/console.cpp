@@ -7,10 +7,16 @@ namespace tonalvia {
 Console::Console(Host& host)
     : s_(std::make_unique<State>()),
       host_(host),
-      attachment_{s_->sound.tones, s_->sound.keyboard, s_->screen.screen} {
+      attachment_{s_->sound.tones, s_->keyboard, s_->screen.screen} {
   host_.attach(attachment_);
 }
 Console::~Console() = default;
+
+ScreenState& Console::screenStep() {
+  step();
+  ++s_->failure.operations;
+  return s_->screen;
+}
 
 const Screen& Console::screen() const {
   return s_->screen.screen;

@@ -11,8 +11,9 @@
 // handler resumes elsewhere (start-up's retry, the save handler's return to the main menu).
 //
 // Which file implements what: screen.cpp, text.cpp, draw.cpp, failure.cpp (screen, text, DRAW,
-// failure model), sound.cpp, clock.cpp, input.cpp (tone queue front end, clock and timer event,
-// keyboard operations), file_input.cpp, file_output.cpp (the file operations).
+// failure model; the pixels of the drawing operations in raster.cpp), sound.cpp, clock.cpp,
+// input.cpp (tone queue front end, clock and timer event, keyboard operations), file_input.cpp,
+// file_output.cpp (the file operations, through the host). The host contract is host.h.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,8 @@ inline constexpr int kInputPastEnd = 62;
 inline constexpr int kPermissionDenied = 70;
 inline constexpr int kPathAccess = 75;
 }  // namespace failure
+
+struct ScreenState;
 
 class Console {
  public:
@@ -135,6 +138,9 @@ class Console {
   // What the host was handed: lives as long as the console.
   Host::Attachment attachment_;
 
+  // The opening of every screen, text and DRAW operation: step, and count the operation for the
+  // failure report's step number.
+  ScreenState& screenStep();
   // Runs at every operation: counts clock ticks for the timer event and runs a due handler
   // (between two steps of the main flow, never nested in itself).
   void step();

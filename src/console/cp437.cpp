@@ -58,33 +58,38 @@ char32_t unicodeFromCp437(unsigned char b) {
   return kUnicode[b];
 }
 
+std::size_t decodeUtf8(std::string_view s, char32_t& c) {
+  if (s.empty()) return 0;
+  auto b0 = static_cast<unsigned char>(s[0]);
+  std::size_t n = b0 < 0x80         ? 1
+                  : (b0 >> 5) == 6  ? 2
+                  : (b0 >> 4) == 14 ? 3
+                  : (b0 >> 3) == 30 ? 4
+                                    : 0;
+  if (n == 0 || s.size() < n) return 0;
+  c = n == 1 ? b0 : n == 2 ? (b0 & 0x1F) : n == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+  for (std::size_t i = 1; i < n; ++i) {
+    auto b = static_cast<unsigned char>(s[i]);
+    if ((b >> 6) != 2) return 0;
+    c = (c << 6) | (b & 0x3F);
+  }
+  static constexpr char32_t kMinOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kMinOfLength[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  return n;
+}
+
 std::string cp437FromUtf8(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    auto b0 = static_cast<unsigned char>(utf8[i]);
-    int len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + static_cast<std::size_t>(len) > utf8.size()) {
-      ++i;  // a stray or cut-off byte is no character
+    char32_t c = 0;
+    const std::size_t len = decodeUtf8(utf8.substr(i), c);
+    if (len == 0) {
+      ++i;  // a stray, cut-off or overlong byte is no character
       continue;
     }
-    char32_t c = len == 1 ? b0 : b0 & (0x7F >> len);
-    bool valid = true;
-    for (int k = 1; k < len; ++k) {
-      auto b = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-      if ((b & 0xC0) != 0x80) {
-        valid = false;
-        break;
-      }
-      c = (c << 6) | (b & 0x3F);
-    }
-    // Overlong forms are not characters either.
-    if (!valid || (len == 2 && c < 0x80) || (len == 3 && c < 0x800) || (len == 4 && c < 0x10000)) {
-      ++i;
-      continue;
-    }
-    i += static_cast<std::size_t>(len);
+    i += len;
     int b = cp437FromUnicode(c);
     if (b >= 0) out.push_back(static_cast<char>(b));
   }

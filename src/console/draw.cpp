@@ -48,6 +48,21 @@ double cosDegrees(int degrees) {
   return sinDegrees(degrees + 90);
 }
 
+// The pen's eight directions: up, down, left, right and the four diagonals (y downwards).
+struct Direction {
+  char command;
+  int dx, dy;
+};
+constexpr Direction kDirections[] = {{'U', 0, -1}, {'D', 0, 1}, {'L', -1, 0}, {'R', 1, 0},
+                                     {'E', 1, -1}, {'F', 1, 1}, {'G', -1, 1}, {'H', -1, -1}};
+
+// The direction a move command names; none for any other command.
+const Direction* directionOf(char command) {
+  for (const Direction& d : kDirections)
+    if (d.command == command) return &d;
+  return nullptr;
+}
+
 class Interpreter {
  public:
   Interpreter(ScreenState& s, std::string_view text) : s_(s), text_(text) {}
@@ -62,30 +77,6 @@ class Interpreter {
         case 'B':
           blank_ = true;
           continue;  // a prefix: the flag stays for the command that follows
-        case 'U':
-          if (!move(0, -1)) return false;
-          break;
-        case 'D':
-          if (!move(0, 1)) return false;
-          break;
-        case 'L':
-          if (!move(-1, 0)) return false;
-          break;
-        case 'R':
-          if (!move(1, 0)) return false;
-          break;
-        case 'E':
-          if (!move(1, -1)) return false;
-          break;
-        case 'F':
-          if (!move(1, 1)) return false;
-          break;
-        case 'G':
-          if (!move(-1, 1)) return false;
-          break;
-        case 'H':
-          if (!move(-1, -1)) return false;
-          break;
         case 'M':
           if (!moveTo()) return false;
           break;
@@ -115,8 +106,11 @@ class Interpreter {
           if (!signedNumber(n) || !setTurnAngle(s_, n)) return false;
           break;
         }
-        default:
-          return false;
+        default: {
+          const Direction* d = directionOf(c);
+          if (!d || !move(d->dx, d->dy)) return false;
+          break;
+        }
       }
       blank_ = false;
     }
@@ -231,18 +225,15 @@ class Interpreter {
 }  // namespace
 
 bool Console::draw(std::string_view commands) {
-  step();
-  ++s_->screen.operations;
-  Interpreter interpreter(s_->screen, commands);
+  Interpreter interpreter(screenStep(), commands);
   if (!interpreter.run()) return fail(failure::kIllegalFunctionCall);
   return true;
 }
 
 bool Console::drawTurnAngle(Number degrees) {
-  step();
-  ++s_->screen.operations;
+  ScreenState& s = screenStep();
   const int n = roundHalfEven(degrees);
-  if (!Interpreter::setTurnAngle(s_->screen, n)) return fail(failure::kIllegalFunctionCall);
+  if (!Interpreter::setTurnAngle(s, n)) return fail(failure::kIllegalFunctionCall);
   return true;
 }
 

@@ -10,22 +10,23 @@
 namespace tonalvia {
 
 void Console::armFailureHandler(FailureHandler handler) {
-  s_->screen.failureHandler = std::move(handler);
+  s_->failure.handler = std::move(handler);
 }
 
 bool Console::failureActive() const {
-  return s_->screen.failureActive;
+  return s_->failure.active;
 }
 
 bool Console::fail(int code) {
-  ScreenState& s = s_->screen;
-  if (s.failureHandler && !s.failureActive) {
-    s.failureActive = true;
+  FailureState& f = s_->failure;
+  if (f.handler && !f.active) {
+    f.active = true;
     // A copy: the handler may arm another one (replacing itself) while it runs.
-    FailureHandler handler = s.failureHandler;
-    if (handler(code)) s.failureActive = false;
+    FailureHandler handler = f.handler;
+    if (handler(code)) f.active = false;
     return false;
   }
+  ScreenState& s = s_->screen;
   // The failure report. The number after "pgm-ctr:" names the failing step as the count of
   // screen, text and DRAW operations the program had started when it failed. It depends on the
   // program's path alone, never on timing (the clock's own steps are not counted), so the same
@@ -35,7 +36,7 @@ bool Console::fail(int code) {
   ++s.screen.version;
   screen_ops::lineEnd(s);
   screen_ops::printBytes(
-      s, "Error " + std::to_string(code) + " at pgm-ctr: " + std::to_string(s.operations));
+      s, "Error " + std::to_string(code) + " at pgm-ctr: " + std::to_string(f.operations));
   endProgram(1);
 }
 

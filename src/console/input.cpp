@@ -5,22 +5,19 @@
 
 #include "console/console.h"
 #include "console/detail/state.h"
+#include "console/key_names.h"
 
 namespace tonalvia {
 
 namespace {
 
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEscape = 27;
-constexpr std::uint8_t kScanLeft = 75;
 constexpr std::size_t kMaxLine = 255;
 
 }  // namespace
 
 std::string Console::inKey() {
   step();
-  const std::optional<Key> key = s_->sound.keyboard.take();
+  const std::optional<Key> key = s_->keyboard.take();
   if (!key) {
     host_.noKeyWaiting();
     return {};
@@ -31,7 +28,7 @@ std::string Console::inKey() {
 
 bool Console::keyWaiting() {
   step();
-  if (s_->sound.keyboard.waiting()) return true;
+  if (s_->keyboard.waiting()) return true;
   host_.noKeyWaiting();
   return false;
 }
@@ -39,7 +36,7 @@ bool Console::keyWaiting() {
 void Console::discardKeys() {
   // The same steps as inKey() until it returns "": each key taken is one operation, and the last,
   // finding none, lets the host poll. Repeats arriving from then on are dropped.
-  Keyboard& keyboard = s_->sound.keyboard;
+  Keyboard& keyboard = s_->keyboard;
   for (;;) {
     step();
     if (!keyboard.take()) break;
@@ -69,15 +66,15 @@ Number Console::inputNumber(std::string_view promptCp437) {
   };
   for (;;) {
     step();
-    const std::optional<Key> key = s_->sound.keyboard.take();
+    const std::optional<Key> key = s_->keyboard.take();
     if (!key) {
       host_.noKeyWaiting();
       continue;
     }
-    if (key->code == kEnter) break;
-    if (key->code == kBackspace || (key->code == 0 && key->scan == kScanLeft)) {
+    if (sameKey(*key, keys::kEnter)) break;
+    if (sameKey(*key, keys::kBackspace) || sameKey(*key, keys::kLeft)) {
       if (!line.empty()) eraseLast();
-    } else if (key->code == kEscape) {
+    } else if (sameKey(*key, keys::kEscape)) {
       while (!line.empty()) eraseLast();
     } else if (key->code >= 32 && line.size() < kMaxLine) {
       line.push_back(static_cast<char>(key->code));

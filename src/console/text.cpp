@@ -11,7 +11,7 @@ namespace tonalvia {
 namespace {
 
 constexpr std::uint8_t kFont[256 * 16] = {
-#include TONALVIA_FONT_FILE
+#include "console/font8x16.inc"
 };
 
 constexpr int kCellWidth = kScreenWidth / kTextColumns;  // 8
@@ -84,9 +84,7 @@ void lineEnd(ScreenState& s) {
 using namespace screen_ops;
 
 bool Console::locate(Number row, Number col) {
-  step();
-  ScreenState& s = s_->screen;
-  ++s.operations;
+  ScreenState& s = screenStep();
   const int r = roundHalfEven(row), c = roundHalfEven(col);
   if (r < 1 || r > kTextRows || c < 1 || c > kTextColumns)
     return fail(failure::kIllegalFunctionCall);
@@ -96,22 +94,16 @@ bool Console::locate(Number row, Number col) {
 }
 
 void Console::printText(std::string_view cp437) {
-  step();
-  ++s_->screen.operations;
-  printBytes(s_->screen, cp437);
+  printBytes(screenStep(), cp437);
 }
 
 void Console::printLine(std::string_view cp437) {
-  step();
-  ++s_->screen.operations;
-  printBytes(s_->screen, cp437);
+  printBytes(screenStep(), cp437);
   lineEnd(s_->screen);
 }
 
 void Console::printZoneTab() {
-  step();
-  ScreenState& s = s_->screen;
-  ++s.operations;
+  ScreenState& s = screenStep();
   // Print zones are 14 columns wide; a zone that would leave no room for a full zone after it
   // is not started, the line ends instead.
   const int col0 = s.cursorCol - 1;
@@ -124,15 +116,11 @@ void Console::printZoneTab() {
 }
 
 void Console::printNumber(Number v) {
-  step();
-  ++s_->screen.operations;
-  printBytes(s_->screen, standardNumber(v, 7) + " ");
+  printBytes(screenStep(), standardNumber(v, 7) + " ");
 }
 
 void Console::printUsing(std::string_view format, Number v) {
-  step();
-  ScreenState& s = s_->screen;
-  ++s.operations;
+  ScreenState& s = screenStep();
   const std::size_t first = format.find('#');
   if (first == std::string_view::npos) {
     printBytes(s, format);

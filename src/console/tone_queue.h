@@ -1,5 +1,4 @@
 #pragma once
-// (API fixed; the sound helper completes the implementation and may add private members.)
 #include <array>
 #include <atomic>
 #include <chrono>

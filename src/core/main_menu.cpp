@@ -2,6 +2,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/key_names.h"
 #include "core/big_text.h"
 #include "core/menu_cursor.h"
 #include "core/sections.h"
@@ -83,7 +84,7 @@ Section mainMenu(Program& p) {
   for (;;) {
     const std::string key = pollMenuCursor(p);
     const Item* chosen = nullptr;
-    if (key == "\r") {
+    if (isKey(key, keys::kEnter)) {
       // The rows are compared from the bottom up; only y counts, x may be anywhere.
       for (auto it = std::rbegin(kItems); it != std::rend(kItems); ++it) {
         if (p.cursorY == it->enterY) {

@@ -1,16 +1,8 @@
 #include "core/menu_cursor.h"
 
+#include "console/key_names.h"
+
 namespace tonalvia {
-
-namespace {
-
-// Scan codes of the arrow keys, the second character of an extended key.
-constexpr unsigned char kRight = 77;
-constexpr unsigned char kUp = 72;
-constexpr unsigned char kDown = 80;
-constexpr unsigned char kLeft = 75;
-
-}  // namespace
 
 void armCursorFailureHandler(Program& p) {
   // A move that would put the image partly off the screen fails after the cursor was already
@@ -33,22 +25,20 @@ std::string pollMenuCursor(Program& p) {
   // a cursor screen polls, so the pen is where the cursor is.
   p.cursorX = pc.penX();
   p.cursorY = pc.penY();
-  if (key.size() != 2) return key;
-  const auto scan = static_cast<unsigned char>(key[1]);
   const Number step = p.cursorStep;
-  if (scan == kRight) {
+  if (isKey(key, keys::kRight)) {
     pc.putImage(p.cursorX, p.cursorY, p.menuCursor);
     pc.putImage(p.cursorX + step, p.cursorY, p.menuCursor);
   }
-  if (scan == kUp) {
+  if (isKey(key, keys::kUp)) {
     pc.putImage(p.cursorX, p.cursorY, p.menuCursor);
     pc.putImage(p.cursorX, p.cursorY - step, p.menuCursor);
   }
-  if (scan == kDown) {
+  if (isKey(key, keys::kDown)) {
     pc.putImage(p.cursorX, p.cursorY, p.menuCursor);
     pc.putImage(p.cursorX, p.cursorY + step, p.menuCursor);
   }
-  if (scan == kLeft) {
+  if (isKey(key, keys::kLeft)) {
     pc.putImage(p.cursorX, p.cursorY, p.menuCursor);
     pc.putImage(p.cursorX - step, p.cursorY, p.menuCursor);
   }

@@ -3,7 +3,7 @@
 #include "console/cp437.h"
 #include "core/big_text.h"
 #include "core/sections.h"
-#include "settings/settings_file.h"
+#include "core/settings_file.h"
 
 namespace tonalvia {
 

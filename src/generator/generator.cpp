@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/key_names.h"
 #include "core/sections.h"
 #include "generator/displays.h"
 
@@ -38,12 +39,6 @@ constexpr std::string_view generatorFrame =
     "d424 l584 c15 u424 bu1 bl1 c15 r586 c8 d426 l586 c15 u426 bu1 bl1 c15 r588 c8 d428 l588 c15 "
     "u428";
 
-constexpr int kEsc = 27;
-constexpr int kUp = 72;
-constexpr int kDown = 80;
-constexpr int kRight = 77;
-constexpr int kLeft = 75;
-
 // Each glyph string sets its own colours and leaves the pen at the start of the next character.
 void drawGlyphs(Program& p, std::string_view text) {
   for (char c : text) {
@@ -51,10 +46,6 @@ void drawGlyphs(Program& p, std::string_view text) {
     if (glyph == p.glyphTable.end()) continue;
     for (const std::string& commands : glyph->second) p.pc.draw(commands);
   }
-}
-
-bool isExtendedKey(const std::string& key, int scan) {
-  return key.size() == 2 && key[0] == '\0' && static_cast<unsigned char>(key[1]) == scan;
 }
 
 void buildScreen(Program& p) {
@@ -168,23 +159,23 @@ Section runFrequencyGenerator(Program& p) {
 
   for (;;) {
     const std::string key = pc.inKey();
-    if (key.size() == 1 && key[0] == kEsc) {
+    if (isKey(key, keys::kEscape)) {
       pc.timerOff();
       return Section::MainMenu;
     }
-    if (isExtendedKey(key, kUp)) {
+    if (isKey(key, keys::kUp)) {
       g.toneFrequency = g.toneFrequency + g.stepWidth;
       showFrequency(p, g);
       soundUntilKey(p, g);
-    } else if (isExtendedKey(key, kDown)) {
+    } else if (isKey(key, keys::kDown)) {
       g.toneFrequency = g.toneFrequency - g.stepWidth;
       showFrequency(p, g);
       soundUntilKey(p, g);
-    } else if (isExtendedKey(key, kRight) && g.stepWidth < 500) {
+    } else if (isKey(key, keys::kRight) && g.stepWidth < 500) {
       pc.putImage(70 + g.stepWidth, 365, g.knobImage);  // takes the knob off
       g.stepWidth = g.stepWidth + p.stepIncrement;
       showStepWidth(p, g);
-    } else if (isExtendedKey(key, kLeft) && g.stepWidth > 1) {
+    } else if (isKey(key, keys::kLeft) && g.stepWidth > 1) {
       pc.putImage(70 + g.stepWidth, 365, g.knobImage);
       g.stepWidth = g.stepWidth - p.stepIncrement;
       showStepWidth(p, g);

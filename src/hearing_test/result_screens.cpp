@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/key_names.h"
 #include "core/menu_cursor.h"
 #include "core/text_lines.h"
 
@@ -10,7 +11,6 @@ namespace tonalvia {
 
 namespace {
 
-constexpr char kEnter = 13;
 // The cursor rows of the two buttons: the image covers rows 331-353 of "1  neuer Test" and
 // 363-385 of "9  Hauptmenü", both on the main menu's 16-pixel lattice.
 constexpr Number kNewTestRow = 331;
@@ -130,7 +130,7 @@ ResultChoice resultMenu(Program& p) {
   discardPendingKeys(pc);
   for (;;) {
     const std::string key = pollMenuCursor(p);
-    if (key.size() == 1 && key[0] == kEnter) {
+    if (isKey(key, keys::kEnter)) {
       // Only the row counts; cursorX is not examined.
       if (p.cursorY == kMainMenuRow) return ResultChoice::MainMenu;
       if (p.cursorY == kNewTestRow) return ResultChoice::NewTest;

@@ -3,21 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
 namespace tonalvia {
 
 namespace {
 
-__extension__ typedef unsigned __int128 Wide;
-
-// The PC timer's input clock: a tone unit is 2048 of its counts (65536 per tick, 32 units per
-// tick). 2048 / 1193180 reduces to 512 / 298295.
-constexpr std::uint64_t kUnitNumerator = 512;
-constexpr std::uint64_t kUnitDenominator = 298295;
-// The speaker's divisor counts down from this clock (1193182 as the tone operation divides;
-// the tiny difference to the tick clock's 1193180 is the hardware's own).
-constexpr double kSpeakerClockHz = 1193182.0;
-constexpr std::uint64_t kUnitsPerTick = 32;
+// A tone unit lasts 2048 counts of the timer's clock (65536 per tick, 32 units per tick):
+// 2048 / 1193180 s, which reduces to 512 / 298295 s.
+constexpr std::uint64_t kUnitGcd = std::gcd(kTimerCountsPerTick / kToneUnitsPerTick, kTimerClockHz);
+constexpr std::uint64_t kUnitNumerator = kTimerCountsPerTick / kToneUnitsPerTick / kUnitGcd;
+constexpr std::uint64_t kUnitDenominator = kTimerClockHz / kUnitGcd;
+static_assert(kUnitNumerator == 512 && kUnitDenominator == 298295);
+constexpr std::uint64_t kUnitsPerTick = kToneUnitsPerTick;
+constexpr double kSpeakerHz = kSpeakerClockHz;
 
 double raisedCosine(double x) {
   return 0.5 - 0.5 * std::cos(std::numbers::pi * x);
@@ -61,6 +60,14 @@ struct OddPartials {
     c1 = n1;
     c2 = n2;
     c3 = n3;
+  }
+
+  // The sums of the eight samples, with the current partial weighed by a added.
+  [[gnu::always_inline]] void addTo(double a, Pair& s0, Pair& s1, Pair& s2, Pair& s3) const {
+    s0 += a * c0;
+    s1 += a * c1;
+    s2 += a * c2;
+    s3 += a * c3;
   }
 };
 
@@ -126,7 +133,7 @@ std::uint64_t Synthesizer::unitAtOrAfterSample(std::uint64_t sample) const {
 bool Synthesizer::audible(std::uint32_t divisor) const {
   // A frequency at or above the Nyquist frequency cannot be sampled: it stays silent rather than
   // fold back into the audible range.
-  return divisor > 0 && kSpeakerClockHz / divisor < 0.5 * rate_;
+  return divisor > 0 && kSpeakerHz / divisor < 0.5 * rate_;
 }
 
 void Synthesizer::observe() {
@@ -265,7 +272,7 @@ void Synthesizer::tune(std::uint32_t divisor) {
   const bool sounding = envelopeAt(pos_) > 0;
   if (!sounding) glideCount_ = 0;
   if (divisor == tunedDivisor_) return;
-  const double increment = kSpeakerClockHz / divisor / rate_;
+  const double increment = kSpeakerHz / divisor / rate_;
   if (sounding && tunedDivisor_ != 0) {
     pruneGlides();
     if (glideCount_ == kMaxGlides) {
@@ -335,11 +342,7 @@ void Synthesizer::oscillate(float* out, std::size_t count) {
          s3 = amp[0] * sines.c3;
     for (int k = 1; k < partials; ++k) {
       sines.next();
-      const double a = amp[k];
-      s0 += a * sines.c0;
-      s1 += a * sines.c1;
-      s2 += a * sines.c2;
-      s3 += a * sines.c3;
+      sines.addTo(amp[k], s0, s1, s2, s3);
     }
     const double sums[kBlock] = {s0[0], s0[1], s1[0], s1[1], s2[0], s2[1], s3[0], s3[1]};
     for (std::size_t j = 0; j < m; ++j) out[j] = static_cast<float>(sums[j]);
@@ -389,11 +392,7 @@ void Synthesizer::oscillateGliding(float* out, std::size_t count, std::uint64_t 
     int k = 1;
     for (; k < untaperedEnd; ++k) {
       sines.next();
-      const double a = flat[k];
-      s0 += a * sines.c0;
-      s1 += a * sines.c1;
-      s2 += a * sines.c2;
-      s3 += a * sines.c3;
+      sines.addTo(flat[k], s0, s1, s2, s3);
     }
     for (; k < partials; ++k) {
       sines.next();

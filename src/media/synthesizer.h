@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/time.h"
 #include "console/tone_queue.h"
 
 namespace tonalvia {

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/key_names.h"
 #include "core/dialog_frames.h"
 #include "core/menu_cursor.h"
 #include "settings/settings_screens.h"
@@ -71,7 +72,7 @@ void colourSchemeDialog(Program& p) {
   // There is no way out without choosing: every other key goes back to polling.
   for (;;) {
     const std::string key = pollMenuCursor(p);
-    const bool enter = key == "\r";
+    const bool enter = isKey(key, keys::kEnter);
     if ((enter && p.cursorY == 203) || (!enter && key == "1")) {
       applyScheme(p.settings, kMonochrome);
       return;

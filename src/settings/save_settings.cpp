@@ -1,5 +1,5 @@
 #include "console/cp437.h"
-#include "settings/settings_file.h"
+#include "core/settings_file.h"
 #include "settings/settings_screens.h"
 
 namespace tonalvia {

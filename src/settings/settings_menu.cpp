@@ -1,4 +1,5 @@
 #include "console/cp437.h"
+#include "console/key_names.h"
 #include "core/dialog_frames.h"
 #include "core/menu_cursor.h"
 #include "core/sections.h"
@@ -64,7 +65,7 @@ void drawSettingsMenu(Program& p) {
 MenuChoice readMenuChoice(Program& p) {
   for (;;) {
     const std::string key = pollMenuCursor(p);
-    if (key == "\r") {
+    if (isKey(key, keys::kEnter)) {
       const Number y = p.cursorY;
       if (y == 315) return MenuChoice::Done;
       if (y == 283) return MenuChoice::Info;

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "core/sections.h"
-#include "settings/settings_file.h"
+#include "core/settings_file.h"
 #include "support/test_support.h"
 
 namespace tonalvia::test {

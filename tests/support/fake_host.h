@@ -43,10 +43,7 @@ class FakeHost : public Host {
       pending_.pop_front();
     }
     if (synth_) {
-      // Sample n plays at n / rate seconds; render every sample that starts before now.
-      __extension__ typedef __int128 Wide;
-      auto target = static_cast<std::uint64_t>(
-          (static_cast<Wide>(now_) * kRate + kTimePerSecond - 1) / kTimePerSecond);
+      const std::uint64_t target = samplesBefore(now_, kRate);
       if (target > synth_->position()) synth_->render(nullptr, target - synth_->position());
     }
   }

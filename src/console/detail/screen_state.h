@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/raster.h"
 #include "console/screen.h"
 
 namespace tonalvia {
@@ -17,11 +18,6 @@ inline constexpr std::array<std::uint8_t, 16> kDefaultPalette = {0,  1,  2,  3, 
 
 inline constexpr int kPenCentreX = kScreenWidth / 2;
 inline constexpr int kPenCentreY = kScreenHeight / 2;
-
-// One horizontal run of a flood-fill region, x0..x1 inclusive.
-struct FillSpan {
-  std::int16_t y, x0, x1;
-};
 
 struct ScreenState {
   Screen screen;
@@ -49,23 +45,14 @@ struct ScreenState {
   bool windowOn = false;
   double windowXMin = 0, windowXMax = 0, windowYMin = 0, windowYMax = 0;
 
-  // Failure model.
-  Console::FailureHandler failureHandler;
-  bool failureActive = false;
-  // Screen, text and DRAW operations started so far: the failure report's step number.
-  std::uint64_t operations = 0;
-
-  // Flood-fill work areas, kept so that a fill allocates nothing once they have grown.
-  std::vector<std::uint8_t> fillMask;  // 1 = pixel may still join the region
-  std::vector<std::int32_t> fillStack;
-  std::vector<FillSpan> fillSpans;
-  std::vector<std::uint8_t> tileLines;  // pattern rows expanded to screen lines
+  raster::FillWork fillWork;
 
   ScreenState() { screen.palette = kDefaultPalette; }
 };
 
-// The raster and text primitives the screen, text, DRAW and failure files share. They work on
-// pixel coordinates, clip to the screen, and never call back into the console.
+// The primitives the screen, text, DRAW and failure files share: the raster's on the screen
+// (marking it changed), and the text layer's. They work on pixel coordinates, clip to the screen,
+// and never call back into the console.
 namespace screen_ops {
 
 // A colour index from a program value (rounded; the adapter keeps four bits).

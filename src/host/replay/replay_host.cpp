@@ -9,9 +9,6 @@
 namespace tonalvia::replay {
 namespace {
 
-// Times multiplied by a rate or a power of ten outgrow 64 bits.
-__extension__ typedef __int128 Wide;
-
 // The PC keyboard's default typematic rate: the first repeat half a second after the press, then
 // 10.9 per second.
 constexpr Time kRepeatDelay = kTimePerSecond / 2;
@@ -26,13 +23,6 @@ Time repeatTime(Time pressed, std::int64_t n) {
 
 // Samples rendered per call while recording: long delays are rendered in pieces of this size.
 constexpr std::size_t kChunk = 4096;
-
-// Sample n plays at n / rate seconds; the samples that start before t are those with
-// n < t * rate / kTimePerSecond.
-std::uint64_t samplesBefore(Time t, int rate) {
-  return static_cast<std::uint64_t>((static_cast<Wide>(t) * rate + kTimePerSecond - 1) /
-                                    kTimePerSecond);
-}
 
 }  // namespace
 
@@ -191,10 +181,10 @@ int ReplayHost::finish(const ProgramEnd& end) {
   return end.stoppedByHost ? 0 : end.status;
 }
 
-int ReplayHost::internalError(const std::exception& e) {
-  std::fprintf(stderr, "tonalvia-replay: internal error: %s\n", e.what());
+int ReplayHost::internalError(const std::exception&) {
+  // The outputs are completed while the console still exists; the tool's main reports the fault.
   finish(ProgramEnd{3, false});
-  return 3;
+  throw;
 }
 
 }  // namespace tonalvia::replay

@@ -38,7 +38,7 @@ class ReplayHost : public Host {
   // The run has ended (the program threw ProgramEnd): writes the `final` shots, completes the
   // recordings, prints the end line on standard output. Returns the tool's exit status.
   int finish(const ProgramEnd& end) override;
-  // Says so on standard error and ends the run as finish does, with the status 3.
+  // Ends the run as finish does, then passes the exception on: the tool reports it and exits 3.
   int internalError(const std::exception& e) override;
 
  private:

@@ -5,30 +5,10 @@
 #include <cstdio>
 
 #include "console/cp437.h"
+#include "console/key_names.h"
 
 namespace tonalvia::replay {
 namespace {
-
-// Times multiplied by a rate or a power of ten outgrow 64 bits.
-__extension__ typedef __int128 Wide;
-
-// The keyboard's codes: ENTER, ESC, Backspace, Tab and Space are ordinary characters; the
-// extended keys give a zero code and the PC keyboard's scan code.
-struct NamedKey {
-  std::string_view name;
-  Key key;
-};
-constexpr std::array kNamedKeys = {
-    NamedKey{"ENTER", {13, 0}}, NamedKey{"ESC", {27, 0}},   NamedKey{"BACKSPACE", {8, 0}},
-    NamedKey{"TAB", {9, 0}},    NamedKey{"SPACE", {32, 0}}, NamedKey{"UP", {0, 72}},
-    NamedKey{"DOWN", {0, 80}},  NamedKey{"LEFT", {0, 75}},  NamedKey{"RIGHT", {0, 77}},
-    NamedKey{"HOME", {0, 71}},  NamedKey{"END", {0, 79}},   NamedKey{"PGUP", {0, 73}},
-    NamedKey{"PGDN", {0, 81}},  NamedKey{"INS", {0, 82}},   NamedKey{"DEL", {0, 83}},
-    NamedKey{"F1", {0, 59}},    NamedKey{"F2", {0, 60}},    NamedKey{"F3", {0, 61}},
-    NamedKey{"F4", {0, 62}},    NamedKey{"F5", {0, 63}},    NamedKey{"F6", {0, 64}},
-    NamedKey{"F7", {0, 65}},    NamedKey{"F8", {0, 66}},    NamedKey{"F9", {0, 67}},
-    NamedKey{"F10", {0, 68}},
-};
 
 // Scripts are written by hand, so the longest wait is generous but keeps every sum of waits far
 // from the limit of the 64-bit time.
@@ -36,27 +16,6 @@ constexpr std::int64_t kMaxScriptSeconds = 100'000'000;
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
-}
-
-// Decodes one UTF-8 sequence at the start of s; returns its length, 0 if it is not valid UTF-8.
-std::size_t decodeUtf8(std::string_view s, char32_t& c) {
-  if (s.empty()) return 0;
-  auto b0 = static_cast<unsigned char>(s[0]);
-  std::size_t n = b0 < 0x80         ? 1
-                  : (b0 >> 5) == 6  ? 2
-                  : (b0 >> 4) == 14 ? 3
-                  : (b0 >> 3) == 30 ? 4
-                                    : 0;
-  if (n == 0 || s.size() < n) return 0;
-  c = n == 1 ? b0 : n == 2 ? (b0 & 0x1F) : n == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t i = 1; i < n; ++i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if ((b >> 6) != 2) return 0;
-    c = (c << 6) | (b & 0x3F);
-  }
-  static constexpr char32_t kMinOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kMinOfLength[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return n;
 }
 
 // A printable character as a key: its code page 437 byte, when the code page has it.
@@ -110,8 +69,7 @@ std::string quoted(std::string_view s) {
 }  // namespace
 
 std::optional<Key> keyFromName(std::string_view name) {
-  for (const auto& k : kNamedKeys)
-    if (k.name == name) return k.key;
+  if (std::optional<Key> named = keyNamed(name)) return named;
   char32_t c = 0;
   std::size_t n = decodeUtf8(name, c);
   if (n == 0 || n != name.size()) return std::nullopt;

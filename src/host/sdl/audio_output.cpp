@@ -45,11 +45,9 @@ void AudioOutput::start(ToneQueue& tones, Clock::time_point start) {
   }
   // Without a device the queue must still drain on time, or sound() would wait for ever.
   silentConsumer_ = std::thread([this] {
-    __extension__ typedef __int128 Wide;
     while (!stopSilentConsumer_.load(std::memory_order_relaxed)) {
       std::this_thread::sleep_for(kSilentStep);
-      auto target = static_cast<std::uint64_t>(static_cast<Wide>(timeOf(Clock::now() - start_)) *
-                                               sampleRate_ / kTimePerSecond);
+      const std::uint64_t target = samplesBefore(timeOf(Clock::now() - start_), sampleRate_);
       if (target > synth_->position()) synth_->render(nullptr, target - synth_->position());
     }
   });

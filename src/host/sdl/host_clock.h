@@ -9,13 +9,11 @@ namespace tonalvia::sdl {
 using Clock = std::chrono::steady_clock;
 
 inline Time timeOf(Clock::duration d) {
-  __extension__ typedef __int128 Wide;
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
   return static_cast<Time>(static_cast<Wide>(ns) * kTimePerSecond / 1'000'000'000);
 }
 
 inline Clock::duration durationOf(Time t) {
-  __extension__ typedef __int128 Wide;
   return std::chrono::nanoseconds(
       static_cast<std::int64_t>(static_cast<Wide>(t) * 1'000'000'000 / kTimePerSecond));
 }

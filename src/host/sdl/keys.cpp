@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "console/cp437.h"
+#include "console/key_names.h"
 
 namespace tonalvia::sdl {
 namespace {
@@ -14,22 +15,39 @@ struct SdlKey {
   Key key;
 };
 constexpr SdlKey kKeys[] = {
-    {SDLK_RETURN, {13, 0}},   {SDLK_KP_ENTER, {13, 0}}, {SDLK_ESCAPE, {27, 0}},
-    {SDLK_BACKSPACE, {8, 0}}, {SDLK_TAB, {9, 0}},       {SDLK_UP, {0, 72}},
-    {SDLK_DOWN, {0, 80}},     {SDLK_LEFT, {0, 75}},     {SDLK_RIGHT, {0, 77}},
-    {SDLK_HOME, {0, 71}},     {SDLK_END, {0, 79}},      {SDLK_PAGEUP, {0, 73}},
-    {SDLK_PAGEDOWN, {0, 81}}, {SDLK_INSERT, {0, 82}},   {SDLK_DELETE, {0, 83}},
-    {SDLK_F1, {0, 59}},       {SDLK_F2, {0, 60}},       {SDLK_F3, {0, 61}},
-    {SDLK_F4, {0, 62}},       {SDLK_F5, {0, 63}},       {SDLK_F6, {0, 64}},
-    {SDLK_F7, {0, 65}},       {SDLK_F8, {0, 66}},       {SDLK_F9, {0, 67}},
-    {SDLK_F10, {0, 68}},
+    {SDLK_RETURN, keys::kEnter},
+    {SDLK_KP_ENTER, keys::kEnter},
+    {SDLK_ESCAPE, keys::kEscape},
+    {SDLK_BACKSPACE, keys::kBackspace},
+    {SDLK_TAB, keys::kTab},
+    {SDLK_UP, keys::kUp},
+    {SDLK_DOWN, keys::kDown},
+    {SDLK_LEFT, keys::kLeft},
+    {SDLK_RIGHT, keys::kRight},
+    {SDLK_HOME, keys::kHome},
+    {SDLK_END, keys::kEnd},
+    {SDLK_PAGEUP, keys::kPageUp},
+    {SDLK_PAGEDOWN, keys::kPageDown},
+    {SDLK_INSERT, keys::kInsert},
+    {SDLK_DELETE, keys::kDelete},
+    {SDLK_F1, keys::kF1},
+    {SDLK_F2, keys::kF2},
+    {SDLK_F3, keys::kF3},
+    {SDLK_F4, keys::kF4},
+    {SDLK_F5, keys::kF5},
+    {SDLK_F6, keys::kF6},
+    {SDLK_F7, keys::kF7},
+    {SDLK_F8, keys::kF8},
+    {SDLK_F9, keys::kF9},
+    {SDLK_F10, keys::kF10},
 };
 // With Num Lock off the keypad is the second set of cursor keys, as on the PC keyboard; with it
 // on, its digits arrive as text.
 constexpr SdlKey kKeypadCursorKeys[] = {
-    {SDLK_KP_8, {0, 72}}, {SDLK_KP_2, {0, 80}},      {SDLK_KP_4, {0, 75}}, {SDLK_KP_6, {0, 77}},
-    {SDLK_KP_7, {0, 71}}, {SDLK_KP_1, {0, 79}},      {SDLK_KP_9, {0, 73}}, {SDLK_KP_3, {0, 81}},
-    {SDLK_KP_0, {0, 82}}, {SDLK_KP_PERIOD, {0, 83}},
+    {SDLK_KP_8, keys::kUp},          {SDLK_KP_2, keys::kDown},     {SDLK_KP_4, keys::kLeft},
+    {SDLK_KP_6, keys::kRight},       {SDLK_KP_7, keys::kHome},     {SDLK_KP_1, keys::kEnd},
+    {SDLK_KP_9, keys::kPageUp},      {SDLK_KP_3, keys::kPageDown}, {SDLK_KP_0, keys::kInsert},
+    {SDLK_KP_PERIOD, keys::kDelete},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/key_names.h"
 
 namespace tonalvia::web {
 namespace {
@@ -17,19 +18,37 @@ struct NamedKey {
 // By `key`, not `code`: the keypad with Num Lock off names its keys "ArrowUp", "Home", ... as the
 // PC keyboard's second set of cursor keys, and "Enter" covers the keypad's ENTER too.
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", {13, 0}},   {"Escape", {27, 0}},    {"Backspace", {8, 0}},  {"Tab", {9, 0}},
-    {"ArrowUp", {0, 72}}, {"ArrowDown", {0, 80}}, {"ArrowLeft", {0, 75}}, {"ArrowRight", {0, 77}},
-    {"Home", {0, 71}},    {"End", {0, 79}},       {"PageUp", {0, 73}},    {"PageDown", {0, 81}},
-    {"Insert", {0, 82}},  {"Delete", {0, 83}},    {"F1", {0, 59}},        {"F2", {0, 60}},
-    {"F3", {0, 61}},      {"F4", {0, 62}},        {"F5", {0, 63}},        {"F6", {0, 64}},
-    {"F7", {0, 65}},      {"F8", {0, 66}},        {"F9", {0, 67}},        {"F10", {0, 68}},
+    {"Enter", keys::kEnter},
+    {"Escape", keys::kEscape},
+    {"Backspace", keys::kBackspace},
+    {"Tab", keys::kTab},
+    {"ArrowUp", keys::kUp},
+    {"ArrowDown", keys::kDown},
+    {"ArrowLeft", keys::kLeft},
+    {"ArrowRight", keys::kRight},
+    {"Home", keys::kHome},
+    {"End", keys::kEnd},
+    {"PageUp", keys::kPageUp},
+    {"PageDown", keys::kPageDown},
+    {"Insert", keys::kInsert},
+    {"Delete", keys::kDelete},
+    {"F1", keys::kF1},
+    {"F2", keys::kF2},
+    {"F3", keys::kF3},
+    {"F4", keys::kF4},
+    {"F5", keys::kF5},
+    {"F6", keys::kF6},
+    {"F7", keys::kF7},
+    {"F8", keys::kF8},
+    {"F9", keys::kF9},
+    {"F10", keys::kF10},
 };
 
 // Some systems report "Unidentified" as the key of keys they do not map; the physical key then
 // still says which one it was.
 constexpr NamedKey kKeysByCode[] = {
-    {"Enter", {13, 0}},    {"NumpadEnter", {13, 0}}, {"Escape", {27, 0}},
-    {"Backspace", {8, 0}}, {"Tab", {9, 0}},
+    {"Enter", keys::kEnter},         {"NumpadEnter", keys::kEnter}, {"Escape", keys::kEscape},
+    {"Backspace", keys::kBackspace}, {"Tab", keys::kTab},
 };
 
 bool singleCodePoint(std::string_view utf8) {

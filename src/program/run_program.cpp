@@ -1,3 +1,5 @@
+#include "program/run_program.h"
+
 #include <exception>
 
 #include "core/sections.h"

@@ -1,0 +1,137 @@
+// The layers hold: read from the tree itself, every include line and every link line of the
+// build points down the layers (sections -> core -> console; hosts -> console and media; the
+// program above core and the sections), and no host reaches another.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace tonalvia::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folders under src/ (a folder's includes name it first: "console/screen.h"), and what each
+// may include besides itself.
+struct Layer {
+  std::string folder;
+  std::set<std::string> mayInclude;
+};
+const std::set<std::string> kSections = {"hearing_test", "settings", "generator", "info"};
+
+std::vector<Layer> layers() {
+  std::vector<Layer> all = {
+      {"console", {}},
+      {"media", {"console"}},
+      {"core", {"console"}},
+      {"program", {"console", "core", "hearing_test", "settings", "generator", "info"}},
+      {"host/replay", {"console", "media"}},
+      {"host/sdl", {"console", "media"}},
+  };
+  for (const std::string& s : kSections) all.push_back({s, {"console", "core"}});
+  return all;
+}
+
+// The folder an include names: "host/sdl" for "host/sdl/keys.h", "console" for "console/x.h".
+std::string folderOf(const std::string& include) {
+  const std::size_t slash = include.find('/');
+  if (slash == std::string::npos) return "";
+  std::string top = include.substr(0, slash);
+  if (top == "host") {
+    const std::size_t second = include.find('/', slash + 1);
+    return second == std::string::npos ? top : include.substr(0, second);
+  }
+  return top;
+}
+
+// The quoted includes of every source and header below `dir`, as (file, included name).
+std::vector<std::pair<fs::path, std::string>> includesBelow(const fs::path& dir) {
+  static const std::regex kInclude(R"(^\s*#\s*include\s*"([^"]+)\")");
+  std::vector<std::pair<fs::path, std::string>> found;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+    std::ifstream in(entry.path());
+    std::smatch m;
+    for (std::string line; std::getline(in, line);)
+      if (std::regex_search(line, m, kInclude)) found.emplace_back(entry.path(), m[1]);
+  }
+  return found;
+}
+
+TEST(Layering, EveryIncludePointsDownTheLayers) {
+  const fs::path src = sourceDir() / "src";
+  for (const Layer& layer : layers()) {
+    const auto includes = includesBelow(src / layer.folder);
+    EXPECT_FALSE(includes.empty()) << layer.folder << ": no includes found (moved?)";
+    for (const auto& [file, name] : includes) {
+      const std::string folder = folderOf(name);
+      const bool allowed = folder == layer.folder || layer.mayInclude.count(folder) != 0;
+      EXPECT_TRUE(allowed) << fs::relative(file, src) << " includes \"" << name << "\"";
+    }
+  }
+}
+
+TEST(Layering, EachProgramSeesOneHost) {
+  const auto includes = includesBelow(sourceDir() / "app");
+  std::map<fs::path, std::set<std::string>> hostsOf;
+  for (const auto& [file, name] : includes)
+    if (name.rfind("host/", 0) == 0) hostsOf[file].insert(folderOf(name));
+  EXPECT_FALSE(hostsOf.empty());
+  for (const auto& [file, hosts] : hostsOf)
+    EXPECT_EQ(hosts.size(), 1u) << file.filename() << " includes more than one host";
+}
+
+// The tonalvia_ libraries each target of the build links, from its target_link_libraries calls.
+std::map<std::string, std::set<std::string>> linkLines(const fs::path& cmakeLists) {
+  std::ifstream in(cmakeLists);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string s = text.str();
+  std::map<std::string, std::set<std::string>> links;
+  static const std::string kCall = "target_link_libraries(";
+  for (std::size_t at = s.find(kCall); at != std::string::npos; at = s.find(kCall, at + 1)) {
+    const std::size_t end = s.find(')', at);
+    std::istringstream args(s.substr(at + kCall.size(), end - at - kCall.size()));
+    std::string target, word;
+    args >> target;
+    while (args >> word)
+      if (word.rfind("tonalvia_", 0) == 0) links[target].insert(word);
+  }
+  return links;
+}
+
+TEST(Layering, EveryLinkPointsDownTheLayers) {
+  const std::map<std::string, std::set<std::string>> allowed = {
+      {"tonalvia_console", {}},
+      {"tonalvia_media", {"tonalvia_console"}},
+      {"tonalvia_core", {"tonalvia_console"}},
+      {"tonalvia_sections", {"tonalvia_core", "tonalvia_console"}},
+      {"tonalvia_program", {"tonalvia_sections", "tonalvia_core", "tonalvia_console"}},
+      {"tonalvia_replay_host", {"tonalvia_console", "tonalvia_media"}},
+      {"tonalvia_sdl_host", {"tonalvia_console", "tonalvia_media"}},
+  };
+  const auto links = linkLines(sourceDir() / "CMakeLists.txt");
+  for (const auto& [target, linked] : links) {
+    const auto rule = allowed.find(target);
+    if (rule == allowed.end()) continue;  // the programs, which link what they run
+    for (const std::string& lib : linked)
+      EXPECT_TRUE(rule->second.count(lib) != 0) << target << " links " << lib;
+  }
+  // The reading found the build's links at all.
+  ASSERT_TRUE(links.count("tonalvia_program"));
+  EXPECT_TRUE(links.at("tonalvia_program").count("tonalvia_sections"));
+  EXPECT_TRUE(links.at("tonalvia_replay_host").count("tonalvia_media"));
+}
+
+}  // namespace
+}  // namespace tonalvia::test
