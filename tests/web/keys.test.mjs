@@ -87,3 +87,35 @@ test('the canvas is scaled by whole factors and stays crisp', async () => {
     assert.equal(box.rendering, 'pixelated');
   }
 });
+
+test('a held key is one answer: its repeats after the pause answer nothing', async () => {
+  // SPACE held for 4 s answers pass 1; its repeats run on through the pause before pass 2 and
+  // into it, and are the browser's own auto-repeats, marked as such.
+  const shots = replay(
+    'wait 5\nkey 1\nwait 0.5\nkey ENTER\nwait 3\nhold SPACE 4\nwait 3.5\nshot held.png\n' +
+      'wait 0.1\nkey SPACE\nwait 0.5\nshot answered.png\n'
+  );
+  try {
+    const page = await openPage(rig.browser, rig.url);
+    await sleep(5000);
+    await press(page, '1');
+    await sleep(500);
+    await press(page, 'ENTER');
+    await sleep(3000);
+    await page.keyboard.down('Space');
+    await sleep(500);
+    // From 0.5 s on, a repeat every 1/10.9 s while held, as the PC keyboard repeats.
+    for (let t = 500; t < 4000; t += 92) {
+      await page.keyboard.down('Space');
+      await sleep(92);
+    }
+    await page.keyboard.up('Space');
+    await sleep(3000);
+    assert.equal(await canvasMatches(page, path.join(shots, 'held.png')), 0, 'pass 2 still runs');
+    await press(page, 'SPACE');
+    assert.equal(await canvasMatches(page, path.join(shots, 'answered.png')), 0, 'a new press answers it');
+    assert.deepEqual(page.errors, []);
+  } finally {
+    fs.rmSync(shots, { recursive: true, force: true });
+  }
+});

@@ -11,6 +11,12 @@ packages=(emscripten chromium libfast-float-dev)
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then packages+=(nodejs npm); fi
 bash scripts/ensure_packages.sh "${packages[@]}"
 
+replay="${TONALVIA_REPLAY:-build/tonalvia-replay}"
+if [ ! -x "$replay" ]; then
+  echo "tests/web/run.sh: no replay tool at $replay (./test.sh builds it into build/)" >&2
+  exit 1
+fi
+
 ./web.sh
 
 cd tests/web

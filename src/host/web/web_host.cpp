@@ -29,8 +29,6 @@ void tonalvia_js_ended(int status, int stoppedByHost);
 namespace tonalvia::web {
 namespace {
 
-__extension__ typedef __int128 Wide;
-
 WebHost* theHost = nullptr;
 
 // While the program is busy (a sweep queues tones between its polls), return to the browser at
@@ -81,8 +79,7 @@ Time WebHost::now() {
 }
 
 std::uint64_t WebHost::pageFrames() {
-  const Time t = now();
-  return static_cast<std::uint64_t>(static_cast<Wide>(t) * sampleRate_ / kTimePerSecond);
+  return samplesBefore(now(), sampleRate_);
 }
 
 void WebHost::feedSound() {
