@@ -21,7 +21,7 @@ case "${1:-}" in
     ;;
 esac
 
-bash scripts/ensure_packages.sh emscripten cmake python3 libfast-float-dev
+bash scripts/ensure_packages.sh emscripten cmake python3 librsvg2-bin libfast-float-dev
 
 # Debian's emcc runs its JavaScript optimiser under Node, which looks for Debian's node-acorn
 # only where it is told to.
@@ -42,6 +42,14 @@ mkdir -p "$site"
 cp web/index.html web/page.js web/page.css web/worklet.js "$site"/
 cp build-web/tonalvia-program.js build-web/tonalvia-program.wasm "$site"/
 cp data/Tonalvia.dat "$site"/
+# The page on phones and tablets: its panel and keys, the ear, the pause, offline and installable.
+cp web/phone.css web/phone.js web/ear.js web/touch_keys.js web/wake.js web/offline.js \
+   web/manifest.webmanifest "$site"/
+for size in 192 512; do
+  rsvg-convert -w "$size" -h "$size" packaging/tonalvia.svg -o "$site/icon-$size.png"
+done
+# Last: the service worker keeps exactly the files above, as one build.
+python3 scripts/web_offline.py "$site"
 echo "site: $site ($(du -sb "$site" | cut -f1) bytes)"
 
 if [ "$serve" -eq 1 ]; then

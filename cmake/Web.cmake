@@ -29,7 +29,7 @@ target_link_options(tonalvia PRIVATE
   -sENVIRONMENT=web
   -sINVOKE_RUN=0
   -sEXIT_RUNTIME=0
-  "-sEXPORTED_FUNCTIONS=[\"_main\",\"_tonalvia_key_down\",\"_tonalvia_key_up\",\"_tonalvia_png_scanlines\",\"_tonalvia_png_file\",\"_tonalvia_png_size\",\"_malloc\",\"_free\"]"
+  "-sEXPORTED_FUNCTIONS=[\"_main\",\"_tonalvia_key_down\",\"_tonalvia_key_up\",\"_tonalvia_png_scanlines\",\"_tonalvia_png_file\",\"_tonalvia_png_size\",\"_malloc\",\"_free\",\"_tonalvia_hold\"]"
   "-sEXPORTED_RUNTIME_METHODS=[\"callMain\"]"
   --js-library ${web_library})
 set_property(TARGET tonalvia APPEND PROPERTY LINK_DEPENDS ${web_library})

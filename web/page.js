@@ -28,7 +28,13 @@
     gaps: 0, // frames the worklet had to play without a block (0 in a clean run)
     framesDrawn: 0,
     firstFrameAt: 0, // performance.now() of the first picture drawn
-    recording: () => recording(),
+    recording: (kind) => recording(kind), // kind 'stereo': what reached the two output channels
+    // The page's add-ons (web/ear.js, web/wake.js) reach the sound and the program through these.
+    route: (ear) => route(ear), // 'both', 'left' or 'right'
+    pause: () => pause(), // sound and the program's time stand still, and go on together
+    resume: () => resume(),
+    paused: false, // false, 'paused', or 'waiting' (shown again, going on once sound plays)
+    onSound: null, // called for each block of sound handed to the worklet
     screenshot: () => screenshot(),
   };
   window.tonalvia = api;
@@ -119,8 +125,10 @@
   document.addEventListener('fullscreenchange', rescale);
 
   function toggleFullScreen() {
+    // With the on-screen keys (web/phone.js) the whole page: the screen alone would leave no keys.
+    const el = (window.tonalviaPhone && window.tonalviaPhone.fullScreenElement()) || $('stage');
     if (document.fullscreenElement) document.exitFullscreen();
-    else if ($('stage').requestFullscreen) $('stage').requestFullscreen().catch(() => {});
+    else if (el.requestFullscreen) el.requestFullscreen().catch(() => {});
   }
 
   // ---- Sound ------------------------------------------------------------------------------------
@@ -142,6 +150,8 @@
     quietSince: 0,
     recordings: new Map(),
     nextRecording: 1,
+    ear: 'both',
+    pausedByPage: false, // the page suspended the context for its pause
   };
 
   // The context's rate, known before the first key or click: the synthesiser runs at it from the
@@ -163,16 +173,20 @@
     try {
       audio.ctx = new AudioContext({ latencyHint: 'interactive', sampleRate: audio.rate });
       audio.ctx.onstatechange = () => {
-        if (audio.ctx.state === 'running' && audio.node) restartSound();
+        if (audio.ctx.state !== 'running' || !audio.node) return;
+        // After the page's own pause the worklet goes on where it stood, blocks and all.
+        if (audio.pausedByPage) soundBack();
+        else restartSound();
       };
       await audio.ctx.audioWorklet.addModule('worklet.js');
       audio.node = new AudioWorkletNode(audio.ctx, 'tonalvia-output', {
         numberOfInputs: 0,
         numberOfOutputs: 1,
-        outputChannelCount: [1],
+        outputChannelCount: [2],
         processorOptions: { keepFrames: KEEP_SECONDS * audio.rate },
       });
       audio.node.port.onmessage = (e) => workletMessage(e.data);
+      route(audio.ear);
       audio.node.connect(audio.ctx.destination);
     } catch (e) {
       audio.node = null;
@@ -209,7 +223,7 @@
     } else if (m.type === 'recording') {
       const resolve = audio.recordings.get(m.id);
       audio.recordings.delete(m.id);
-      if (resolve) resolve(m.chunks);
+      if (resolve) resolve(m);
     }
   }
 
@@ -230,7 +244,7 @@
   // The host asks at every wake; wanted: tones are queued or still sounding.
   function report(wanted) {
     const now = performance.now();
-    if (audio.live && now - audio.lastReportAt > REPORT_TIMEOUT_MS) {
+    if (!api.paused && audio.live && now - audio.lastReportAt > REPORT_TIMEOUT_MS) {
       // Stopped playing (a lost device, a context the system suspended): whatever the worklet
       // still holds must never play late, so the next run starts a new generation.
       restartSound();
@@ -275,19 +289,20 @@
     else note('sound-note', 'Der Ton startet mit der ersten Taste oder dem ersten Klick.');
   }
 
-  function recording() {
+  function recording(kind) {
     const rate = audio.rate;
-    if (!audio.node) return Promise.resolve(wavFile([], rate));
+    const stereo = kind === 'stereo';
+    if (!audio.node) return Promise.resolve(wavFile([], rate, stereo ? 2 : 1));
     return new Promise((resolve) => {
       const id = audio.nextRecording++;
-      audio.recordings.set(id, (chunks) => resolve(wavFile(chunks, rate)));
-      audio.node.port.postMessage({ type: 'recording', id });
+      audio.recordings.set(id, (m) => resolve(wavFile(m.chunks, rate, m.channels)));
+      audio.node.port.postMessage({ type: 'recording', id, stereo });
     });
   }
 
   // The replay tool's WAV layout: RIFF, a WAVE_FORMAT_IEEE_FLOAT format chunk with its empty
-  // extension, the fact chunk, the data chunk; mono 32-bit float.
-  function wavFile(chunks, rate) {
+  // extension, the fact chunk, the data chunk; 32-bit float, mono or interleaved stereo.
+  function wavFile(chunks, rate, channels = 1) {
     let samples = 0;
     for (const c of chunks) samples += typeof c === 'number' ? c : c.length;
     const header = new DataView(new ArrayBuffer(58));
@@ -300,20 +315,72 @@
     text(12, 'fmt ');
     header.setUint32(16, 18, true);
     header.setUint16(20, 3, true);
-    header.setUint16(22, 1, true);
+    header.setUint16(22, channels, true);
     header.setUint32(24, rate, true);
-    header.setUint32(28, rate * 4, true);
-    header.setUint16(32, 4, true);
+    header.setUint32(28, rate * 4 * channels, true);
+    header.setUint16(32, 4 * channels, true);
     header.setUint16(34, 32, true);
     header.setUint16(36, 0, true);
     text(38, 'fact');
     header.setUint32(42, 4, true);
-    header.setUint32(46, samples, true);
+    header.setUint32(46, samples / channels, true);
     text(50, 'data');
     header.setUint32(54, samples * 4, true);
     const parts = [header.buffer];
     for (const c of chunks) parts.push(typeof c === 'number' ? new Float32Array(c) : c);
     return new Blob(parts, { type: 'audio/wav' });
+  }
+
+  // The side that sounds; the worklet routes its two channels by it.
+  function route(ear) {
+    audio.ear = ear;
+    if (audio.node) audio.node.port.postMessage({ type: 'ear', ear });
+  }
+
+  // ---- Pause --------------------------------------------------------------------------------------
+  // While the page is hidden (web/wake.js) the sound and the program's time stand still together:
+  // the worklet holds its frame (the tone queue's clock) and the host its clock, in one task, and
+  // the context is suspended. They go on together only once the worklet plays again, so that no
+  // part of a tone passes unheard and no key counts that came while the program stood still.
+  function pause() {
+    if (api.paused === 'paused') return;
+    const wasWaiting = api.paused === 'waiting';
+    api.paused = 'paused';
+    if (wasWaiting) return;
+    if (audio.node) audio.node.port.postMessage({ type: 'hold', on: true });
+    holdProgram(true);
+    if (audio.live && audio.ctx.state === 'running') {
+      audio.pausedByPage = true;
+      audio.ctx.suspend().catch(() => {});
+    }
+  }
+
+  function resume() {
+    if (api.paused !== 'paused') return;
+    if (audio.node) audio.node.port.postMessage({ type: 'hold', on: false });
+    if (!audio.pausedByPage) return goOn();
+    const running = audio.ctx.state === 'running'; // the suspension never took hold
+    if (!running) api.paused = 'waiting';
+    audio.ctx.resume().catch(() => {});
+    if (running) goOn();
+  }
+
+  function soundBack() {
+    if (api.paused === 'waiting') goOn();
+  }
+
+  function goOn() {
+    api.paused = false;
+    audio.pausedByPage = false;
+    audio.lastReportAt = performance.now();
+    holdProgram(false);
+  }
+
+  function holdProgram(on) {
+    const inst = program;
+    if (!inst || !inst.mod) return;
+    inst.mod._tonalvia_hold(on ? 1 : 0);
+    if (!on) inst.wake();
   }
 
   // ---- The program -------------------------------------------------------------------------------
@@ -374,6 +441,7 @@
   Instance.prototype.feed = function (data, frames, start, generation, open) {
     if (!audio.node || generation !== audio.generation) return;
     const block = { type: 'block', generation, start, frames, open, samples: data };
+    if (data && api.onSound) api.onSound();
     audio.node.port.postMessage(block, data ? [data.buffer] : []);
   };
 
@@ -529,6 +597,7 @@
 
   window.addEventListener('keydown', (e) => {
     gesture();
+    if (api.paused) return; // the program stands still: no key reaches it
     if (e.key === 'F11' && !(e.ctrlKey || e.altKey || e.metaKey)) {
       e.preventDefault();
       if (!e.repeat) toggleFullScreen();
@@ -547,6 +616,10 @@
     if (inst && inst.mod && !api.ended) inst.mod._tonalvia_key_up();
   });
   window.addEventListener('pointerdown', gesture, true);
+  // A touch grants sound only when it ends: a context made at its start may start only then.
+  window.addEventListener('pointerup', () => {
+    if (audio.ctx && audio.starting && audio.ctx.state !== 'running') audio.ctx.resume().catch(() => {});
+  }, true);
 
   // ---- Controls -----------------------------------------------------------------------------------
   function download(blob, name) {

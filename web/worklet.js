@@ -9,6 +9,12 @@
 //
 // It also keeps what it played, as 1-second chunks (runs of silence only as their length), for
 // the page's recording; the oldest fall away beyond the limit the page sets.
+//
+// Two output channels, routed by the ear the page chose (web/ear.js): the sounding side carries
+// the program's signal unchanged, the silent side digital zero. The recording keeps the signal
+// once and, by frame, what each channel was seen to carry after the routing (the signal, zero, or
+// anything else, which a stereo recording shows as NaN), so that its stereo form is what reached
+// the two channels.
 
 class TonalviaOutput extends AudioWorkletProcessor {
   constructor(options) {
@@ -18,7 +24,10 @@ class TonalviaOutput extends AudioWorkletProcessor {
     this.keepFrames = o.keepFrames || 600 * sampleRate;
     this.generation = -1;
     this.reset(0);
-    this.recording = { chunks: [], frames: 0 };
+    this.ear = 'both';
+    // Ear changes at absolute recorded frames; dropped counts the frames fallen away in front.
+    this.recording = { chunks: [], frames: 0, dropped: 0, carried: [{ at: 0, left: 's', right: 's' }] };
+    this.signal = new Float32Array(128);
     this.chunk = null;
     this.chunkFill = 0;
     this.port.onmessage = (e) => this.message(e.data);
@@ -40,14 +49,79 @@ class TonalviaOutput extends AudioWorkletProcessor {
       if (m.start + m.frames > this.frame) this.blocks.push(m);
     } else if (m.type === 'reset') {
       this.reset(m.generation);
+    } else if (m.type === 'hold') {
+      // The page's pause: no frame passes, so the tone queue's clock stands still.
+      this.holding = m.on;
+    } else if (m.type === 'ear') {
+      this.setEar(m.ear);
     } else if (m.type === 'recording') {
-      this.port.postMessage({ type: 'recording', id: m.id, chunks: this.snapshot() });
+      const chunks = this.snapshot();
+      this.port.postMessage({
+        type: 'recording',
+        id: m.id,
+        channels: m.stereo ? 2 : 1,
+        chunks: m.stereo ? this.stereo(chunks) : chunks,
+      });
     }
   }
 
   snapshot() {
     const out = this.recording.chunks.slice();
     if (this.chunk && this.chunkFill > 0) out.push(this.chunk.slice(0, this.chunkFill));
+    return out;
+  }
+
+  setEar(ear) {
+    if (ear === 'left' || ear === 'right' || ear === 'both') this.ear = ear;
+  }
+
+  // What the channels carried for the frames just kept: 's' the signal, 'z' zero, 'x' other.
+  noteCarried(channels, signal, frames) {
+    // Silence is zero on every side, whatever the routing.
+    let silent = true;
+    for (let i = 0; i < frames && silent; i++) silent = signal[i] === 0;
+    if (silent) return;
+    const seen = (c) => {
+      let same = true;
+      let zero = true;
+      for (let i = 0; i < frames; i++) {
+        if (c[i] !== signal[i]) same = false;
+        if (c[i] !== 0) zero = false;
+      }
+      return same ? 's' : zero ? 'z' : 'x';
+    };
+    const left = seen(channels[0]);
+    const right = channels.length > 1 ? seen(channels[1]) : left;
+    const rec = this.recording;
+    const last = rec.carried[rec.carried.length - 1];
+    if (last.left === left && last.right === right) return;
+    const at = rec.dropped + rec.frames - frames;
+    if (last.at === at) rec.carried.pop();
+    rec.carried.push({ at, left, right });
+  }
+
+  // The channels' frames as they left: interleaved left, right; silence stays a count (of samples).
+  stereo(chunks) {
+    const carried = this.recording.carried;
+    const as = (tag, v) => (tag === 's' ? v : tag === 'z' ? 0 : NaN);
+    let at = this.recording.dropped;
+    let e = 0;
+    const out = [];
+    for (const c of chunks) {
+      const n = typeof c === 'number' ? c : c.length;
+      if (typeof c === 'number') {
+        out.push(2 * n);
+      } else {
+        const both = new Float32Array(2 * n);
+        for (let i = 0; i < n; i++) {
+          while (e + 1 < carried.length && carried[e + 1].at <= at + i) e++;
+          both[2 * i] = as(carried[e].left, c[i]);
+          both[2 * i + 1] = as(carried[e].right, c[i]);
+        }
+        out.push(both);
+      }
+      at += n;
+    }
     return out;
   }
 
@@ -88,11 +162,15 @@ class TonalviaOutput extends AudioWorkletProcessor {
       if (over >= length) {
         rec.chunks.shift();
         rec.frames -= length;
+        rec.dropped += length;
       } else {
         rec.chunks[0] = typeof first === 'number' ? first - over : first.subarray(over);
         rec.frames -= over;
+        rec.dropped += over;
       }
     }
+    // What held at the first kept frame stays; what came before it is gone.
+    while (rec.carried.length > 1 && rec.carried[1].at <= rec.dropped) rec.carried.shift();
   }
 
   closeChunk() {
@@ -103,6 +181,10 @@ class TonalviaOutput extends AudioWorkletProcessor {
   }
 
   process(inputs, outputs) {
+    if (this.holding) {
+      for (const c of outputs[0]) c.fill(0);
+      return true;
+    }
     const out = outputs[0][0];
     const n = out.length;
     let i = 0;
@@ -127,13 +209,27 @@ class TonalviaOutput extends AudioWorkletProcessor {
     }
     this.frame += n;
     this.keep(out);
-    for (let c = 1; c < outputs[0].length; c++) outputs[0][c].set(out);
+    if (this.signal.length < n) this.signal = new Float32Array(n);
+    this.signal.set(out);
+    this.route(outputs[0]);
+    this.noteCarried(outputs[0], this.signal, n);
     this.sinceReport += n;
     if (this.sinceReport >= this.reportEvery) {
       this.sinceReport = 0;
       this.port.postMessage({ type: 'report', generation: this.generation, frames: this.frame, gaps: this.gaps });
     }
     return true;
+  }
+
+  // Channel 0 holds the signal; a mono output (one channel) carries it whatever the ear.
+  route(channels) {
+    if (channels.length < 2) return;
+    const signal = channels[0];
+    for (let c = 1; c < channels.length; c++) {
+      if (this.ear === 'left') channels[c].fill(0);
+      else channels[c].set(signal);
+    }
+    if (this.ear === 'right') signal.fill(0);
   }
 }
 

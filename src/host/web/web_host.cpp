@@ -39,6 +39,8 @@ constexpr double kBusySliceMs = 8;
 constexpr double kToneSlotWaitMs = 4;
 // Longest single wait: the page's clock and its timers stay in step even when nothing wakes us.
 constexpr double kMaxSleepMs = 250;
+// A held program's waits: long, as a hidden page should cost nothing.
+constexpr double kHeldSleepMs = 10000;
 // The longest block handed to the worklet at once.
 constexpr std::uint64_t kMaxBlock = 4096;
 
@@ -71,7 +73,7 @@ void WebHost::attach(const Attachment& pc) {
 }
 
 Time WebHost::now() {
-  const double ms = emscripten_get_now() - startMs_;
+  const double ms = (held_ ? heldAtMs_ : emscripten_get_now()) - startMs_;
   // Milliseconds of a double are exact to well below a microsecond for years of running.
   return static_cast<Time>(std::floor(ms * (static_cast<double>(kTimePerSecond) / 1000.0)));
 }
@@ -132,8 +134,26 @@ void WebHost::sleep(double ms, bool wakeOnSound) {
   lastYieldMs_ = emscripten_get_now();
 }
 
+void WebHost::hold(bool on) {
+  if (on == held_) return;
+  const double ms = emscripten_get_now();
+  if (on)
+    heldAtMs_ = ms;
+  else
+    startMs_ += ms - heldAtMs_;  // the time held never passed for the program
+  held_ = on;
+}
+
+void WebHost::standStillWhileHeld() {
+  // Nothing is serviced meanwhile: the tone queue moves only when the program's time does. The
+  // page wakes the wait when it lets go; the long timer only keeps a lost wake from mattering.
+  while (held_) tonalvia_js_sleep(kHeldSleepMs, 0);
+  lastYieldMs_ = emscripten_get_now();
+}
+
 void WebHost::waitUntil(Time t) {
   for (;;) {
+    standStillWhileHeld();
     service();
     const Time left = t - now();
     if (left <= 0) return;
@@ -143,6 +163,7 @@ void WebHost::waitUntil(Time t) {
 }
 
 void WebHost::noKeyWaiting() {
+  standStillWhileHeld();
   if (!polled_) {
     // Start-up only pauses; the first poll of the keyboard is the main menu's.
     polled_ = true;
@@ -167,6 +188,7 @@ void WebHost::noKeyWaiting() {
 }
 
 void WebHost::waitForToneSlot() {
+  standStillWhileHeld();
   service();
   if (!pc_->tones.full()) return;
   // While the worklet plays, its next report frees slots; otherwise the page's clock does.
@@ -235,6 +257,10 @@ EMSCRIPTEN_KEEPALIVE int tonalvia_key_down(const char* code, const char* key, in
                                            int repeat) {
   tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance();
   return host ? host->keyDown(code, key, modifiers, repeat != 0) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void tonalvia_hold(int on) {
+  if (tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance()) host->hold(on != 0);
 }
 
 // The screenshot, in two halves around the browser's compressor (png_stream.h). Each returns the

@@ -51,6 +51,10 @@ class WebHost : public Host {
   // Any key let go: the auto-repeats of a held key have ended.
   void keyUp();
 
+  // The page is hidden: the program's time stands still (with the worklet's frames, which the page
+  // holds in the same task), and every wait sleeps until it goes on.
+  void hold(bool on);
+
   static WebHost* instance();
   const Screen& screen() const { return pc_->screen; }
   // Keeps the latest half of a screenshot for the page to copy out.
@@ -67,9 +71,12 @@ class WebHost : public Host {
   // next report, end it early.
   void sleep(double ms, bool wakeOnSound);
   std::uint64_t pageFrames();
+  void standStillWhileHeld();
 
   const Attachment* pc_ = nullptr;
   double startMs_ = 0;
+  bool held_ = false;
+  double heldAtMs_ = 0;
   int sampleRate_ = 48000;
   std::unique_ptr<Synthesizer> synth_;
   std::unique_ptr<SoundClock> clock_;
