@@ -15,6 +15,17 @@ failed=()
 
 say() { printf '\n==== %s\n' "$*"; }
 
+# Whether every sanitizer log in folder $1 is only LeakSanitizer's tracer crash, line for line.
+lsan_tracer_crashes_only() {
+  local f
+  for f in "$1"/*; do
+    [ "$(grep -c -v -E '^(Tracer caught signal 11: .*|==[0-9]+==LeakSanitizer has encountered a fatal error\.|==[0-9]+==HINT: .*)$' "$f")" = 0 ] ||
+      return 1
+    grep -q 'LeakSanitizer has encountered a fatal error' "$f" || return 1
+  done
+  return 0
+}
+
 # ---- Packages --------------------------------------------------------------------------------
 installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
 install_missing() { bash "$root/scripts/ensure_packages.sh" "$@" || exit 1; }
@@ -69,7 +80,20 @@ if [ "$built" = 1 ]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan"
   export LSAN_OPTIONS="suppressions=$root/tests/fixtures/reliability/lsan.supp:print_suppressions=0"
   say "test suite under AddressSanitizer + UndefinedBehaviorSanitizer"
-  (cd build-asan && ctest --output-on-failure -j"$jobs") || failed+=("test suite under sanitizers")
+  suite_ok=1
+  (cd build-asan && ctest --output-on-failure -j"$jobs") || suite_ok=0
+  # LeakSanitizer's own stop-the-world tracer now and then crashes at a process's exit on a busy
+  # machine ("Tracer caught signal 11", then "LeakSanitizer has encountered a fatal error"): a
+  # fault of the sanitizer's runtime, not a report about the program, and the process aborts
+  # with it. When every log is that and nothing else, the failed tests run once more, alone and
+  # with fresh logs; the stage passes only if they then pass with no log at all.
+  if [ "$suite_ok" = 0 ] && [ -n "$(ls -A "$logs")" ] && lsan_tracer_crashes_only "$logs"; then
+    say "LeakSanitizer's tracer crashed; the failed tests once more"
+    cat "$logs"/* >&2
+    rm -f "$logs"/*
+    (cd build-asan && ctest --output-on-failure --rerun-failed) && suite_ok=1
+  fi
+  [ "$suite_ok" = 1 ] || failed+=("test suite under sanitizers")
   if [ -n "$(ls -A "$logs")" ]; then
     cat "$logs"/* >&2
     failed+=("sanitizer reports in build-asan/sanitizer-logs")
