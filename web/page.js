@@ -116,8 +116,11 @@
     const dpr = window.devicePixelRatio || 1;
     const w = stage.clientWidth * dpr;
     const h = stage.clientHeight * dpr;
-    // Whole factors of device pixels keep every pixel square and crisp.
-    const factor = Math.max(1, Math.floor(Math.min(w / SCREEN_W, h / SCREEN_H)));
+    // Whole factors of device pixels keep every pixel square and crisp. A window too small for
+    // even one device pixel a screen pixel gets the screen shrunk to fit (still nearest
+    // neighbour), rather than cut off at both sides with no way to scroll to it.
+    const fit = Math.min(w / SCREEN_W, h / SCREEN_H);
+    const factor = fit >= 1 ? Math.floor(fit) : fit;
     canvas.style.width = (SCREEN_W * factor) / dpr + 'px';
     canvas.style.height = (SCREEN_H * factor) / dpr + 'px';
   }
