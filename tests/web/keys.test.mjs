@@ -86,6 +86,15 @@ test('the canvas is scaled by whole factors and stays crisp', async () => {
     assert.equal(box.h, 480 * factor, `${width}x${height}`);
     assert.equal(box.rendering, 'pixelated');
   }
+  // A window narrower than the screen: shrunk to fit its width, nothing cut off at either side.
+  await page.setViewport({ width: 400, height: 700 });
+  await sleep(200);
+  const narrow = await page.$eval('#screen', (c) => {
+    const r = c.getBoundingClientRect();
+    return { left: r.left, right: r.right, w: r.width, h: r.height, view: innerWidth };
+  });
+  assert.ok(narrow.left >= 0 && narrow.right <= narrow.view, JSON.stringify(narrow));
+  assert.ok(Math.abs(narrow.w / narrow.h - 4 / 3) < 0.01, JSON.stringify(narrow));
 });
 
 test('a held key is one answer: its repeats after the pause answer nothing', async () => {
