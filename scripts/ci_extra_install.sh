@@ -140,7 +140,8 @@ fresh_system() {
     { echo "no main menu: $(cat "$build/fresh-window.log")"; kill "$program"; return 1; }
   xdotool windowfocus --sync "$window" key F12
   local shot="" folder="$fresh_root/root/.local/share/tonalvia"
-  for _ in $(seq 100); do
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     shot="$(find "$folder" -name 'tonalvia-*.png' -print -quit 2>/dev/null)"
     [ -n "$shot" ] && break
     sleep 0.05

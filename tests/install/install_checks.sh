@@ -239,8 +239,10 @@ $(cat "$tmp/diff")"
       fail "the window never showed the main menu: $(cat "$tmp/program.log")"
     xdotool windowfocus --sync "$window_id"
     xdotool key F12 F12
-    for _ in $(seq 50); do
-      [ "$(find "$pictures" -name 'tonalvia-*.png' | wc -l)" -ge 2 ] && break
+    # However long a loaded machine takes to write them: how many there are is what counts.
+    deadline=$((SECONDS + 30))
+    while [ "$(find "$pictures" -name 'tonalvia-*.png' | wc -l)" -lt 2 ] &&
+      [ "$SECONDS" -lt "$deadline" ]; do
       sleep 0.1
     done
     # Sorted by their times; of two in one second the one without a number came first.
