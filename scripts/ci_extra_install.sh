@@ -61,10 +61,10 @@ cleanup() {
 trap cleanup EXIT
 
 # The archive this machine's apt takes its release from (as apt itself reads its sources, in
-# either format).
+# either format). awk reads to the end: a reader that leaves early ends the pipe under apt-get.
 machine_archive() {
   apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 2>/dev/null |
-    awk -v suite="$1" '$2 == suite { print $1; exit }'
+    awk -v suite="$1" '$2 == suite && !found { print $1; found = 1 }'
 }
 
 # The machine's apt sources, the keys they are signed with and its proxy, in place of the source
@@ -91,7 +91,7 @@ copy_apt_sources() {
 
 fresh_system() {
   local suite mirror deb
-  deb="$(find "$build/fresh-package" -maxdepth 1 -name 'tonalvia_*.deb' | head -1)"
+  deb="$(find "$build/fresh-package" -maxdepth 1 -name 'tonalvia_*.deb' -print -quit)"
   [ -n "$deb" ] || { echo "no package"; return 1; }
   suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
   [ -n "$suite" ] || { echo "cannot tell this machine's Debian release"; return 1; }
@@ -140,8 +140,9 @@ fresh_system() {
     { echo "no main menu: $(cat "$build/fresh-window.log")"; kill "$program"; return 1; }
   xdotool windowfocus --sync "$window" key F12
   local shot="" folder="$fresh_root/root/.local/share/tonalvia"
-  for _ in $(seq 100); do
-    shot="$(find "$folder" -name 'tonalvia-*.png' 2>/dev/null | head -1)"
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    shot="$(find "$folder" -name 'tonalvia-*.png' -print -quit 2>/dev/null)"
     [ -n "$shot" ] && break
     sleep 0.05
   done

@@ -184,7 +184,11 @@ EOF
       done < <(sed 's/, /\n/g' <<<"$depends")
       [ "$found" = yes ] || fail "Depends lacks a versioned $library: $depends"
     done
-    dpkg-deb -f "$deb" Maintainer Description Section | grep -q . || fail "control fields missing"
+    # Each field read whole into a variable: a reader that stops at its first line (grep -q)
+    # would end the pipe under dpkg-deb while it still writes, and pipefail would report that.
+    for field in Maintainer Description Section; do
+      [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "no control field $field"
+    done
     # The package holds the installation under /usr, no more and no less.
     dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { $1=$2=$3=$4=$5=""; sub(/^ +/, ""); print }' |
       sed 's#^\./usr/##' | sort >"$tmp/contents"
@@ -194,7 +198,9 @@ $(cat "$tmp/diff")"
     # Its programs are stripped of their debugging information.
     dpkg-deb -x "$deb" "$tmp/root"
     if command -v readelf >/dev/null; then
-      ! readelf -S "$tmp/root/usr/bin/tonalvia-replay" | grep -q '\.debug_info' ||
+      sections="$(readelf -S "$tmp/root/usr/bin/tonalvia-replay")" ||
+        fail "readelf cannot read the packaged tonalvia-replay"
+      [[ "$sections" != *.debug_info* ]] ||
         fail "the packaged programs keep their debugging information"
     fi
     ;;
@@ -233,8 +239,10 @@ $(cat "$tmp/diff")"
       fail "the window never showed the main menu: $(cat "$tmp/program.log")"
     xdotool windowfocus --sync "$window_id"
     xdotool key F12 F12
-    for _ in $(seq 50); do
-      [ "$(find "$pictures" -name 'tonalvia-*.png' | wc -l)" -ge 2 ] && break
+    # However long a loaded machine takes to write them: how many there are is what counts.
+    deadline=$((SECONDS + 30))
+    while [ "$(find "$pictures" -name 'tonalvia-*.png' | wc -l)" -lt 2 ] &&
+      [ "$SECONDS" -lt "$deadline" ]; do
       sleep 0.1
     done
     # Sorted by their times; of two in one second the one without a number came first.

@@ -117,28 +117,35 @@ TEST_P(NoAudioDevice, SameTimingAndEverySectionWorks) {
   ASSERT_TRUE(x.xdotool({"type", "--window", "%w", "1"}));
   ASSERT_TRUE(x.waitFor(readShot(reference / "start.png"), 60s)) << x.programLog();
 
-  // The pass: from ENTER to the first screenshot that shows the missed-tone screen. Screenshots
-  // take a while; their length bounds how late the screen can be seen.
+  // The pass: from ENTER to the missed-tone screen. The key reaches the program while xdotool
+  // runs, and the screen appears after the last screenshot that did not show it began and
+  // before the first that did ended; on a busy machine each of these takes a while. The pass
+  // is too fast only when even the longest it can have taken is short, and too slow only when
+  // even the shortest is long.
   const Shot missed = readShot(reference / "missed.png");
-  const auto enter = Clock::now();
+  const auto beforeEnter = Clock::now();
   ASSERT_TRUE(x.xdotool({"key", "--window", "%w", "Return"}));
-  Clock::duration slowestGrab{};
-  double seen = -1;
-  while (Clock::now() - enter < 30s) {
+  const auto afterEnter = Clock::now();
+  auto lastMiss = afterEnter;
+  std::optional<Clock::time_point> seenAt;
+  while (!seenAt && Clock::now() - afterEnter < 30s) {
     const auto before = Clock::now();
     const auto g = x.grab();
-    const auto after = Clock::now();
-    slowestGrab = std::max(slowestGrab, after - before);
-    if (g && WindowHarness::mismatches(missed, *g) == 0) {
-      seen = std::chrono::duration<double>(after - enter).count();
-      break;
-    }
+    if (!g) continue;  // a screenshot that failed tells nothing
+    if (WindowHarness::mismatches(missed, *g) == 0)
+      seenAt = Clock::now();
+    else
+      lastMiss = before;
   }
-  ASSERT_GT(seen, 0) << "the missed-tone screen never appeared; " << x.programLog();
-  const double lag = std::chrono::duration<double>(slowestGrab).count();
-  EXPECT_GE(seen, expected * 0.97) << "the pass ran fast without sound";
-  EXPECT_LE(seen, expected * 1.03 + lag + 0.1) << "the pass ran slow without sound";
-  RecordProperty("pass_seconds_window", std::to_string(seen));
+  ASSERT_TRUE(seenAt) << "the missed-tone screen never appeared; " << x.programLog();
+  const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+  const double longest = seconds(*seenAt - beforeEnter);
+  const double shortest = seconds(lastMiss - afterEnter);
+  // The program takes the key from its event queue within a few milliseconds.
+  EXPECT_GE(longest, expected * 0.97) << "the pass ran fast without sound";
+  EXPECT_LE(shortest, expected * 1.03 + 0.1) << "the pass ran slow without sound";
+  RecordProperty("pass_seconds_window_shortest", std::to_string(shortest));
+  RecordProperty("pass_seconds_window_longest", std::to_string(longest));
   RecordProperty("pass_seconds_virtual", std::to_string(expected));
 
   int n = 0;
@@ -150,7 +157,9 @@ TEST_P(NoAudioDevice, SameTimingAndEverySectionWorks) {
     ASSERT_TRUE(x.waitFor(readShot(reference / shot), 20s))
         << "after " << step.replayKeys << "; " << x.programLog();
   }
-  ASSERT_TRUE(x.xdotool({"type", "--window", "%w", "9"}));
+  // The window goes with the key: xdotool, still sending the key's release to it, may find it
+  // gone and fail. Whether and how the program ended is what counts.
+  x.xdotool({"type", "--window", "%w", "9"});
   const std::optional<int> status = x.program().wait(10s);
   ASSERT_TRUE(status) << "item 9 did not end the program";
   EXPECT_EQ(*status, 0) << x.programLog();

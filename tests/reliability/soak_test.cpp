@@ -32,10 +32,14 @@ SoakRun soak(const std::string& settingsFile, const std::string& script) {
   writeFile(r.dir / "Tonalvia.dat", readFile(fixture("reliability", settingsFile)));
   writeFile(r.dir / "script.txt", script);
   // In a sanitizer build, freed memory would be held back for a while to catch late uses; that
-  // would look like growth.
+  // would look like growth. Besides the shared quarantine, each thread keeps up to a megabyte of
+  // freed blocks of its own before it hands them on: the resident set climbs by that much and
+  // drops again, as large as the growth allowed. Neither holds anything back here, so the
+  // resident set follows the memory in use.
   const char* asan = std::getenv("ASAN_OPTIONS");
   r.run = runProcess({replayTool().string(), "script.txt"}, r.dir, std::chrono::minutes(10),
-                     {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":quarantine_size_mb=0"});
+                     {std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                      ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"});
   return r;
 }
 
@@ -83,8 +87,13 @@ std::string generatorMinute() {
   return s;
 }
 
+// A picture during start-up: the first one sets up the picture writer, whose memory stays with
+// the process, and would otherwise count as growth in the last tenth, where the run's only
+// picture is taken.
+constexpr const char* kFirstPicture = "shot first.png\n";
+
 std::string generatorScript(int minutes) {
-  std::string s = "tones t.txt\nwait 4.5\nkey 3\nwait 1\n";
+  std::string s = std::string("tones t.txt\nwait 4.5\n") + kFirstPicture + "key 3\nwait 1\n";
   const std::string minute = generatorMinute();
   for (int m = 0; m < minutes; ++m) s += minute;
   return s + "key ESC\nwait 1\nshot end.png\n";
@@ -215,7 +224,7 @@ std::string roundTrip() {
 }
 
 std::string roundTripScript(int trips) {
-  std::string s = "wait 4.5\n";
+  std::string s = std::string("wait 4.5\n") + kFirstPicture;
   for (int t = 0; t < trips; ++t) s += roundTrip();
   return s + "shot end.png\n";
 }

@@ -76,8 +76,11 @@ bool Window::open(std::string& error) {
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
     scale = std::max(kMinScale, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
+  // Hidden until it can be drawn in: a renderer that needs another kind of window (OpenGL)
+  // makes SDL destroy this one and create another, and a desktop would see a window come and go.
   window_ = SDL_CreateWindow("Tonalvia", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+                             kScreenWidth * scale, kScreenHeight * scale,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!window_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
@@ -95,6 +98,7 @@ bool Window::open(std::string& error) {
     return false;
   }
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  SDL_ShowWindow(window_);
   // As large as all displays together, and no larger than the renderer's largest texture (its
   // drawing surface is one).
   const SDL_Rect displays = allDisplays();
