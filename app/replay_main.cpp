@@ -13,7 +13,7 @@
 #include <variant>
 
 #include "command_line/command_line.h"
-#include "core/settings_file.h"
+#include "core/dat_file.h"
 #include "host/replay/replay_host.h"
 #include "host/replay/script.h"
 #include "program/run_program.h"

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "core/program.h"
+#include "core/dat_file.h"
+#include "core/program_state.h"
 #include "core/sections.h"
-#include "core/settings_file.h"
 #include "fuzz_host.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "core/program.h"
+#include "core/program_state.h"
 
 namespace tonalvia {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/program.h"
+#include "core/program_state.h"
 
 namespace tonalvia {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The entry points of the program's parts. Each returns the section to enter next; the dispatch
 // loop that enters them is the program's (program/run_program.h), above core and the sections.
-#include "core/program.h"
+#include "core/program_state.h"
 
 namespace tonalvia {
 

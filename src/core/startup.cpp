@@ -2,8 +2,8 @@
 
 #include "console/cp437.h"
 #include "core/big_text.h"
+#include "core/dat_file.h"
 #include "core/sections.h"
-#include "core/settings_file.h"
 
 namespace tonalvia {
 

@@ -2,7 +2,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "core/program.h"
+#include "core/program_state.h"
 
 namespace tonalvia {
 

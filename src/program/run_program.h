@@ -1,7 +1,7 @@
 #pragma once
 // The program as a whole: start-up, then the sections one after the other, on a host.
 #include "console/host.h"
-#include "core/program.h"
+#include "core/program_state.h"
 
 namespace tonalvia {
 

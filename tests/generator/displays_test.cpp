@@ -1,6 +1,6 @@
 // The generator's display operations on a console in this process: counters, clamping, the
 // gauge and the knob, and the acceleration rule of the timer handler.
-#include "generator/displays.h"
+#include "sections/generator/displays.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 #include "console/console.h"
 #include "core/big_text.h"
-#include "core/program.h"
-#include "generator/generator.h"
+#include "core/program_state.h"
 #include "generator/generator_checks.h"
+#include "sections/generator/generator.h"
 #include "support/fake_host.h"
 
 namespace tonalvia::test {

@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "core/big_text.h"
-#include "core/program.h"
+#include "core/program_state.h"
 #include "support/fake_host.h"
 
 namespace tonalvia::test {

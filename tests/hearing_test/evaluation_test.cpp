@@ -1,7 +1,7 @@
 // The judgement of five recorded frequencies. The expected figures come from an independent model
 // of the original program's arithmetic: every assignment stored in 32 bits, each step's arithmetic
 // in double. Where plain 32-bit arithmetic throughout would give another answer, the case says so.
-#include "hearing_test/evaluation.h"
+#include "sections/hearing_test/evaluation.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 
 #include "console/cp437.h"
 #include "console/time.h"
-#include "hearing_test/evaluation.h"
+#include "sections/hearing_test/evaluation.h"
 #include "support/fake_host.h"
 #include "support/test_support.h"
 

@@ -1,6 +1,6 @@
 // The result screens and the result menu on a console of their own: keys are handed to the menu
 // one per poll, and the run stops when they are used up.
-#include "hearing_test/result_screens.h"
+#include "sections/hearing_test/result_screens.h"
 
 #include <gtest/gtest.h>
 

@@ -26,14 +26,17 @@ struct Layer {
   std::string folder;
   std::set<std::string> mayInclude;
 };
-const std::set<std::string> kSections = {"hearing_test", "settings", "generator", "info"};
+const std::set<std::string> kSections = {"sections/hearing_test", "sections/settings",
+                                         "sections/generator", "sections/info"};
 
 std::vector<Layer> layers() {
   std::vector<Layer> all = {
       {"console", {}},
       {"media", {"console"}},
       {"core", {"console"}},
-      {"program", {"console", "core", "hearing_test", "settings", "generator", "info"}},
+      {"program",
+       {"console", "core", "sections/hearing_test", "sections/settings", "sections/generator",
+        "sections/info"}},
       {"host/replay", {"console", "media"}},
       {"host/sdl", {"console", "media"}},
   };
@@ -41,12 +44,13 @@ std::vector<Layer> layers() {
   return all;
 }
 
-// The folder an include names: "host/sdl" for "host/sdl/keys.h", "console" for "console/x.h".
+// The folder an include names: "host/sdl" for "host/sdl/keys.h", "sections/info" for
+// "sections/info/x.h", "console" for "console/x.h".
 std::string folderOf(const std::string& include) {
   const std::size_t slash = include.find('/');
   if (slash == std::string::npos) return "";
   std::string top = include.substr(0, slash);
-  if (top == "host") {
+  if (top == "host" || top == "sections") {
     const std::size_t second = include.find('/', slash + 1);
     return second == std::string::npos ? top : include.substr(0, second);
   }

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "core/program.h"
+#include "core/program_state.h"
 #include "support/fake_host.h"
 #include "support/files.h"
 #include "support/settings_file.h"

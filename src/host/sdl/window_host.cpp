@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "host/sdl/keys.h"
+#include "host/sdl/no_sound_screen.h"
 #include "host/sdl/screenshot.h"
-#include "host/sdl/sound_notice.h"
 
 namespace tonalvia::sdl {
 namespace {
@@ -43,7 +43,7 @@ bool WindowHost::open(std::string& error, Ear ear) {
 
 bool WindowHost::showSoundNotice() {
   if (audio_.soundOn() || audio_.silenceChosen()) return true;
-  const Screen notice = soundNoticeScreen();
+  const Screen notice = noSoundScreen();
   window_.frameDueNow();
   window_.presentIfChanged(notice);
   SDL_Event e;

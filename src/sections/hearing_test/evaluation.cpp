@@ -1,4 +1,4 @@
-#include "hearing_test/evaluation.h"
+#include "sections/hearing_test/evaluation.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The end of a hearing test: the evaluation's screens and the two-item result menu that follows
 // each of them.
-#include "core/program.h"
-#include "hearing_test/evaluation.h"
+#include "core/program_state.h"
+#include "sections/hearing_test/evaluation.h"
 
 namespace tonalvia {
 

@@ -1,4 +1,4 @@
-#include "core/settings_file.h"
+#include "core/dat_file.h"
 
 #include <cstddef>
 

@@ -5,6 +5,6 @@
 
 namespace tonalvia::sdl {
 
-Screen soundNoticeScreen();
+Screen noSoundScreen();
 
 }  // namespace tonalvia::sdl

@@ -1,4 +1,4 @@
-#include "host/sdl/sound_notice.h"
+#include "host/sdl/no_sound_screen.h"
 
 #include <string_view>
 
@@ -33,7 +33,7 @@ constexpr Line kLines[] = {
 
 }  // namespace
 
-Screen soundNoticeScreen() {
+Screen noSoundScreen() {
   DrawingOnly host;
   Console pc(host);
   pc.setGraphicsMode();

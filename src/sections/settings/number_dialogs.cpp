@@ -3,7 +3,7 @@
 #include "console/cp437.h"
 #include "core/dialog_frames.h"
 #include "core/text_lines.h"
-#include "settings/settings_screens.h"
+#include "sections/settings/settings_screens.h"
 
 namespace tonalvia {
 

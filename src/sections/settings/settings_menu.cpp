@@ -3,7 +3,7 @@
 #include "core/menu_cursor.h"
 #include "core/sections.h"
 #include "core/text_lines.h"
-#include "settings/settings_screens.h"
+#include "sections/settings/settings_screens.h"
 
 namespace tonalvia {
 

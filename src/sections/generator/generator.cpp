@@ -1,7 +1,7 @@
 // The frequency generator: a steady tone whose frequency the up and down arrows change by the step
 // width, and whose step width the right and left arrows change, faster while they are pressed in
 // quick succession.
-#include "generator/generator.h"
+#include "sections/generator/generator.h"
 
 #include <string>
 #include <string_view>
@@ -10,7 +10,7 @@
 #include "console/key_names.h"
 #include "core/big_text.h"
 #include "core/sections.h"
-#include "generator/displays.h"
+#include "sections/generator/displays.h"
 
 namespace tonalvia {
 

@@ -5,8 +5,8 @@
 #include "core/relief.h"
 #include "core/sections.h"
 #include "core/text_lines.h"
-#include "hearing_test/evaluation.h"
-#include "hearing_test/result_screens.h"
+#include "sections/hearing_test/evaluation.h"
+#include "sections/hearing_test/result_screens.h"
 
 namespace tonalvia {
 

@@ -1,4 +1,4 @@
-#include "hearing_test/result_screens.h"
+#include "sections/hearing_test/result_screens.h"
 
 #include "console/cp437.h"
 #include "core/menu_cursor.h"

@@ -1,6 +1,6 @@
 #include "console/cp437.h"
-#include "core/settings_file.h"
-#include "settings/settings_screens.h"
+#include "core/dat_file.h"
+#include "sections/settings/settings_screens.h"
 
 namespace tonalvia {
 

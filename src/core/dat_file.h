@@ -3,7 +3,7 @@
 // of the Settings record in the file number form, then the four donor lines in double quotes.
 #include <string>
 
-#include "core/program.h"
+#include "core/program_state.h"
 
 namespace tonalvia {
 

@@ -2,7 +2,7 @@
 #include "core/big_text.h"
 #include "core/dialog_frames.h"
 #include "core/text_lines.h"
-#include "settings/settings_screens.h"
+#include "sections/settings/settings_screens.h"
 
 namespace tonalvia {
 

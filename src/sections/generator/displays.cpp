@@ -1,4 +1,4 @@
-#include "generator/displays.h"
+#include "sections/generator/displays.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // The settings file: the writer's bytes, the delivered file, and start-up's loading and check.
-#include "core/settings_file.h"
+#include "core/dat_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

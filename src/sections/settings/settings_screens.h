@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "core/program.h"
+#include "core/program_state.h"
 
 namespace tonalvia {
 
