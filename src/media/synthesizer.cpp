@@ -113,6 +113,14 @@ Synthesizer::Synthesizer(ToneQueue& queue, int sampleRate) : queue_(queue), rate
   for (int n = 0; n < kMaxPartials; ++n) untapered_[n] = base / (2 * n + 1);
 }
 
+Synthesizer::Synthesizer(ToneQueue& queue, int sampleRate, Time from)
+    : Synthesizer(queue, sampleRate) {
+  pos_ = samplesBefore(from, sampleRate);
+  // Every tone queued so far has finished; a cut among them has nothing left to cut.
+  cutSeen_ = queue.cutMark();
+  head_ = known_ = queue.pushed();
+}
+
 std::uint64_t Synthesizer::position() const {
   return pos_;
 }

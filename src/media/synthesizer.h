@@ -18,6 +18,10 @@ namespace tonalvia {
 class Synthesizer {
  public:
   Synthesizer(ToneQueue& queue, int sampleRate);
+  // Takes over from another synthesiser while nothing sounds and no tone waits (a device at
+  // another rate replaces one that was let go): the first sample it renders is the first to play
+  // at or after `from`, and the next tone is placed on the same grid of tone units.
+  Synthesizer(ToneQueue& queue, int sampleRate, Time from);
 
   // Render the next `frames` samples (mono float) into out, consuming tones as they finish.
   // out may be null: the queue is advanced exactly the same way, without computing samples.

@@ -63,6 +63,11 @@ class AudioOutput {
 
  private:
   bool openDevice();
+  // Lets an open device play, holding the queue until the program has queued its tones.
+  void play();
+  std::size_t frameBytes() const { return 2 * SDL_AUDIO_BITSIZE(format_) / 8; }
+  // Nothing sounds or waits in the queue: the synthesiser may change its rate.
+  bool synthMayChange() const { return tones_ != nullptr && tones_->size() == 0; }
   void closeDevice();
   static void callback(void* self, Uint8* stream, int len);
 
@@ -75,15 +80,32 @@ class AudioOutput {
   bool diskDriver_ = false;
   SDL_AudioDeviceID device_ = 0;
   bool resting_ = false;
+  // The synthesiser's rate, and the open device's sample format (32-bit float, 32 or 16-bit).
   int sampleRate_ = 48000;
-  bool rateFixed_ = false;  // the synthesiser runs at sampleRate_: later devices must too
+  SDL_AudioFormat format_ = AUDIO_F32SYS;
+  // A device that plays another rate or format than it is given, as last said on standard error.
+  struct Conversion {
+    int deviceRate = 0;
+    SDL_AudioFormat deviceFormat = 0;
+    int rate = 0;
+    SDL_AudioFormat format = 0;
+    bool operator==(const Conversion&) const = default;
+  };
+  Conversion reported_{};
   std::unique_ptr<Synthesizer> synth_;
   ToneQueue* tones_ = nullptr;
   Clock::time_point start_{};
   Clock::time_point lastTone_{};
   std::atomic<Ear> ear_{Ear::Both};
-  // The callback's mono samples before they are spread over the ears (no allocation there).
+  // Set by play(), cleared by the program's thread once the tones are queued.
+  std::atomic<bool> holding_{false};
+  // The callback's (set by play() before the device runs): the silence it has played first.
+  bool starting_ = false;
+  std::uint64_t heldFrames_ = 0;
+  // The callback's mono samples before they are spread over the ears, and the stereo ones before
+  // they become 16-bit (no allocation there).
   std::array<float, 1024> mono_{};
+  std::array<float, 2048> stereo_{};
 };
 
 }  // namespace tonalvia::sdl
