@@ -224,9 +224,9 @@ void AudioOutput::close() {
 }
 
 void AudioOutput::play() {
-  // A stream that starts is not heard from its first sample: the server starts playing it once
-  // its buffer is filled and then renders its sink afresh, and what was sent before can be lost
-  // (at 44.1 kHz the first 1.3 ms of a pass's first tone). And it asks for its first buffers at
+  // A stream that starts is not heard from its first sample: what it sends before the server has
+  // begun to play it can be lost (recorded from a PulseAudio sink at 44.1 kHz, the first 1.3 ms
+  // of a pass's first tone were missing, twice in two tries). And it asks for its first buffers at
   // once, back to back, faster than the program queues the tones after the first: a tone that
   // begins the sound was heard alone, followed by a gap as long as those buffers (1.7 ms of the
   // generator's tone, then 20 ms of silence). So the device plays silence first, and the queue
@@ -256,6 +256,11 @@ bool AudioOutput::toneComing() {
   resting_ = false;
   // The clock brings the queue up to now, and the device goes on from there.
   keepTime();
+  // SDL's PulseAudio backend learns which sink is the server's default only when its audio
+  // starts: a new default (a headset plugged in, another device chosen) is seen by starting it
+  // afresh, which costs about 2 ms once a rest.
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  audioInitialised_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (!openDevice()) {
     std::fprintf(stderr, "tonalvia: the audio device cannot be opened again, running silently\n");
     return true;

@@ -36,12 +36,14 @@ void PrintTo(const SinkSpec& s, std::ostream* out) {
   *out << s.format << " " << s.rate << " Hz";
 }
 
-// A PulseAudio server with one null sink of the given spec, and parec on its monitor.
+// A PulseAudio server with a null sink of the given spec as its default, and parec on the
+// default sink's monitor.
 class SoundServer {
  public:
   bool start(const fs::path& dir, const SinkSpec& spec, std::string& skip) {
     dir_ = dir / "pulse";
     spec_ = spec;
+    sink_ = "tonalvia";
     fs::create_directories(dir_);
     const auto pulse = findProgram("pulseaudio"), pactlPath = findProgram("pactl"),
                parecPath = findProgram("parec");
@@ -87,21 +89,35 @@ class SoundServer {
     return std::string(spec_.format) + " 2ch " + std::to_string(spec_.rate) + "Hz";
   }
 
+  // Another null sink, the default from now on (as a device plugged in becomes).
+  bool addDefaultSink(const std::string& name, const SinkSpec& spec) {
+    if (pactl({"load-module", "module-null-sink", "sink_name=" + name,
+               std::string("format=") + spec.format, "rate=" + std::to_string(spec.rate),
+               "channels=2", "sink_properties=device.description=" + name})
+            .exitStatus != 0)
+      return false;
+    sink_ = name;
+    spec_ = spec;
+    return pactl({"set-default-sink", name}).exitStatus == 0;
+  }
+
   // Records the monitor, 32-bit float at the sink's rate, until stopRecording(): the left
-  // channel (the program plays to both ears alike).
+  // channel (the program plays to both ears alike). parec writes nothing of its first second or
+  // two (the idle sink's monitor gives it holes): sound that counts comes 3 s later.
   void startRecording() {
     recording_ = dir_ / "monitor.raw";
-    recorder_.emplace(
-        std::vector<std::string>{"/bin/sh", "-c",
-                                 "exec \"$0\" -d tonalvia.monitor --raw "
-                                 "--format=float32le --rate=\"$1\" --channels=2 "
-                                 "--latency-msec=200 >\"$2\"",
-                                 parec_.string(), std::to_string(spec_.rate), recording_.string()},
-        dir_, dir_ / "parec.log", ownEnv());
+    recorder_.emplace(std::vector<std::string>{"/bin/sh", "-c",
+                                               "exec \"$0\" -d \"$1\".monitor --raw "
+                                               "--format=float32le --rate=\"$2\" --channels=2 "
+                                               "--latency-msec=200 >\"$3\"",
+                                               parec_.string(), sink_, std::to_string(spec_.rate),
+                                               recording_.string()},
+                      dir_, dir_ / "parec.log", ownEnv());
   }
   std::vector<float> stopRecording() {
-    // What was just played passes through the sink first.
-    std::this_thread::sleep_for(300ms);
+    // What was just played passes through the sink first. A sink with no stream renders its
+    // monitor in long blocks, and what parec has not written when it is stopped is lost.
+    std::this_thread::sleep_for(1s);
     recorder_->signal(SIGINT);
     recorder_->wait(5s);
     recorder_.reset();
@@ -124,6 +140,7 @@ class SoundServer {
   }
 
   fs::path dir_, socket_, recording_, pactl_, parec_;
+  std::string sink_;  // the default sink
   SinkSpec spec_{};
   std::optional<Child> server_;
   std::optional<Child> recorder_;
@@ -176,13 +193,14 @@ std::string describe(const std::vector<Span>& spans, int rate) {
   return out.str();
 }
 
-class SoundServerTest : public ::testing::TestWithParam<SinkSpec> {
+class ServerRun : public ::testing::Test {
  protected:
+  virtual SinkSpec firstSink() const = 0;
   void SetUp() override {
     dir_ = makeTempDir("sound-server");
     std::string skip;
     if (!x_.start(dir_, 1600, 1200, skip)) GTEST_SKIP() << skip;
-    if (!pulse_.start(dir_, GetParam(), skip)) GTEST_SKIP() << skip;
+    if (!pulse_.start(dir_, firstSink(), skip)) GTEST_SKIP() << skip;
     writeFile(dir_ / "Tonalvia.dat", deliveredSettings());
   }
 
@@ -197,17 +215,50 @@ class SoundServerTest : public ::testing::TestWithParam<SinkSpec> {
     ASSERT_TRUE(x_.xdotool({"windowfocus", "--sync", "%w"}));
   }
 
-  int rate() const { return GetParam().rate; }
-  double samplesPerUnit() const { return rate() * 2048.0 / 1193180; }
+  // The generator's tone from an arrow up to an arrow right, for about a second.
+  void generatorTone() {
+    ASSERT_TRUE(x_.xdotool({"key", "Up"}));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(x_.xdotool({"key", "Right"}));
+  }
+
+  // Every run of sound in the recording `x` is one tone heard whole: about the second between
+  // the keys (their own delays aside), rising along its 4 ms ramp from its first sample, without a
+  // gap of 0.5 ms; `tones` of them.
+  void expectWholeTones(const std::vector<float>& x, int rate, std::size_t tones) {
+    const std::vector<Span> spans = soundSpans(x, static_cast<std::size_t>(rate / 2000));
+    ASSERT_EQ(spans.size(), tones)
+        << "tones without a gap of 0.5 ms or more; " << describe(spans, rate);
+    for (const Span& s : spans) {
+      std::ostringstream where;
+      where << "the tone at " << static_cast<double>(s.begin) / rate << " s";
+      EXPECT_GT(s.length(), static_cast<std::size_t>(rate * 0.8)) << where.str();
+      float peak = 0, first = 0;
+      for (std::size_t i = s.begin; i < s.end; ++i) peak = std::max(peak, std::abs(x[i]));
+      // A quarter of the way up the ramp, its gain is 0.15.
+      for (std::size_t i = s.begin; i < s.begin + static_cast<std::size_t>(rate / 1000); ++i)
+        first = std::max(first, std::abs(x[i]));
+      RecordProperty("first_ms_share", std::to_string(first / peak));
+      EXPECT_LT(first, 0.2f * peak) << where.str() << " starts cut off";
+    }
+  }
 
   fs::path dir_;
   WindowHarness x_;
   SoundServer pulse_;
 };
 
+class SoundServerTest : public ServerRun, public ::testing::WithParamInterface<SinkSpec> {
+ protected:
+  SinkSpec firstSink() const override { return GetParam(); }
+  int rate() const { return GetParam().rate; }
+  double samplesPerUnit() const { return rate() * 2048.0 / 1193180; }
+};
+
 TEST_P(SoundServerTest, APassIsPlayedAtTheSinksSpecCleanOnTimeAndEquallyLoud) {
   startAtMainMenu();
   pulse_.startRecording();
+  std::this_thread::sleep_for(2s);
   ASSERT_TRUE(x_.xdotool({"type", "1"}));
   std::this_thread::sleep_for(1s);
   // The pass starts after the device has rested since the main menu appeared.
@@ -230,10 +281,11 @@ TEST_P(SoundServerTest, APassIsPlayedAtTheSinksSpecCleanOnTimeAndEquallyLoud) {
   RecordProperty("pass_samples_off", std::to_string(sweep->length() - expected));
   EXPECT_NEAR(static_cast<double>(sweep->length()), expected, rate() / 2000.0)
       << "gaps of 4 samples or more in it: "
-      << describe(soundSpans(std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(sweep->begin),
-                                                x.begin() + static_cast<std::ptrdiff_t>(sweep->end)),
-                             4),
-                  rate());
+      << describe(
+             soundSpans(std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(sweep->begin),
+                                           x.begin() + static_cast<std::ptrdiff_t>(sweep->end)),
+                        4),
+             rate());
   EXPECT_EQ(spans.size(), 1u) << "more than the pass was heard: a gap in it, or a blip; "
                               << describe(spans, rate());
 
@@ -264,41 +316,19 @@ TEST_P(SoundServerTest, APassIsPlayedAtTheSinksSpecCleanOnTimeAndEquallyLoud) {
   EXPECT_NEAR(bottom, 20 * std::log10(4 / std::numbers::pi * 0.35), 0.5);
 }
 
-// The generator's tone, twice, each after more than 3 s without a tone (the device let go): each
-// is one run of sound from its first sample, rising along its ramp, without a gap.
+// The generator's tone, twice, each after more than 3 s without a tone (the device let go).
 TEST_P(SoundServerTest, TheFirstToneAfterARestIsWhole) {
   startAtMainMenu();
   ASSERT_TRUE(x_.xdotool({"type", "3"}));
   pulse_.startRecording();
   std::this_thread::sleep_for(4s);
-  for (int i = 0; i < 2; ++i) {
-    if (i > 0) std::this_thread::sleep_for(4s);
-    // An arrow up sounds the tone until the next key; an arrow right only ends it.
-    ASSERT_TRUE(x_.xdotool({"key", "Up"}));
-    std::this_thread::sleep_for(1s);
-    if (i == 0) {
-      EXPECT_EQ(pulse_.streamSpec(), pulse_.sinkSpec());
-    }
-    ASSERT_TRUE(x_.xdotool({"key", "Right"}));
-  }
-  const std::vector<float> x = pulse_.stopRecording();
-
-  const std::vector<Span> spans = soundSpans(x, static_cast<std::size_t>(rate() / 2000));
-  ASSERT_EQ(spans.size(), 2u) << "two tones, each without a gap of 0.5 ms or more; "
-                              << describe(spans, rate());
-  for (const Span& s : spans) {
-    std::ostringstream where;
-    where << "the tone at " << static_cast<double>(s.begin) / rate() << " s";
-    // About the second between the keys (the keys' own delays aside).
-    EXPECT_GT(s.length(), static_cast<std::size_t>(rate() * 0.8)) << where.str();
-    float peak = 0, first = 0;
-    for (std::size_t i = s.begin; i < s.end; ++i) peak = std::max(peak, std::abs(x[i]));
-    // The ramp takes 4 ms: a quarter of the way up its gain is 0.15.
-    for (std::size_t i = s.begin; i < s.begin + static_cast<std::size_t>(rate() / 1000); ++i)
-      first = std::max(first, std::abs(x[i]));
-    RecordProperty("first_ms_share", std::to_string(first / peak));
-    EXPECT_LT(first, 0.2f * peak) << where.str() << " starts cut off";
-  }
+  ASSERT_NO_FATAL_FAILURE(generatorTone());
+  std::this_thread::sleep_for(4s);
+  ASSERT_TRUE(x_.xdotool({"key", "Up"}));
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(pulse_.streamSpec(), pulse_.sinkSpec());
+  ASSERT_TRUE(x_.xdotool({"key", "Right"}));
+  expectWholeTones(pulse_.stopRecording(), rate(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinks, SoundServerTest,
@@ -309,6 +339,67 @@ INSTANTIATE_TEST_SUITE_P(Sinks, SoundServerTest,
                            return std::string(sink.param.format) + "_" +
                                   std::to_string(sink.param.rate);
                          });
+
+}  // namespace
+}  // namespace tonalvia::test
+
+namespace tonalvia::test {
+namespace {
+
+// The device is asked again whenever it is opened: after a rest, a new default sink of another
+// spec gets a stream of its own spec, and the tone on it is whole.
+class NewDefaultSink : public ServerRun {
+ protected:
+  SinkSpec firstSink() const override { return {"float32le", 48000, -100}; }
+};
+
+TEST_F(NewDefaultSink, TheDeviceOpenedAfterARestPlaysAtItsSpec) {
+  startAtMainMenu();
+  ASSERT_TRUE(x_.xdotool({"type", "3"}));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_NO_FATAL_FAILURE(generatorTone());
+  // Plugged in while the device rests (a stream moved to an idle sink would take it to its own
+  // rate, 48000 Hz, as PulseAudio switches idle sinks to avoid resampling).
+  std::this_thread::sleep_for(3500ms);
+  const SinkSpec other{"s16le", 44100, -98};
+  ASSERT_TRUE(pulse_.addDefaultSink("other", other));
+  pulse_.startRecording();
+  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(x_.xdotool({"key", "Up"}));
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(pulse_.streamSpec(), "s16le 2ch 44100Hz");
+  ASSERT_TRUE(x_.xdotool({"key", "Right"}));
+  expectWholeTones(pulse_.stopRecording(), other.rate, 1);
+}
+
+// A sink slower than the program's lowest rate, in a format it cannot write: opened at 32000 Hz
+// in 16 bits, converted by the server, and said so once on standard error.
+class SlowSink : public ServerRun {
+ protected:
+  SinkSpec firstSink() const override { return {"u8", 22050, 0}; }
+};
+
+TEST_F(SlowSink, IsConvertedAndSaidSo) {
+  startAtMainMenu();
+  ASSERT_TRUE(x_.xdotool({"type", "3"}));
+  pulse_.startRecording();
+  std::this_thread::sleep_for(4s);
+  ASSERT_TRUE(x_.xdotool({"key", "Up"}));
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(pulse_.streamSpec(), "s16le 2ch 32000Hz");
+  ASSERT_TRUE(x_.xdotool({"key", "Right"}));
+  const std::vector<float> x = pulse_.stopRecording();
+  const std::string log = x_.programLog();
+  const std::string line =
+      "tonalvia: the audio device plays 22050 Hz u8; the sound is made at 32000 Hz s16le and "
+      "converted\n";
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line), log.rfind(line)) << "said more than once: " << log;
+  // Heard for as long as the keys say, without a gap.
+  const std::vector<Span> spans = soundSpans(x, 22050 / 100);
+  ASSERT_EQ(spans.size(), 1u) << describe(spans, 22050);
+  EXPECT_GT(spans[0].length(), 22050 * 0.8);
+}
 
 }  // namespace
 }  // namespace tonalvia::test
