@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 packages=(cmake g++ libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
           libfftw3-dev libfast-float-dev pkg-config clang-format xvfb xdotool sox imagemagick
           dpkg-dev desktop-file-utils groff-base man-db librsvg2-bin strace lintian appstream
-          xdg-user-dirs)
+          xdg-user-dirs pulseaudio pulseaudio-utils)
 
 bash scripts/ensure_packages.sh "${packages[@]}"
 

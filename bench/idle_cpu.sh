@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # idle_cpu.sh [BUILD_DIR] [SECONDS]: what the window program costs while its main menu waits for
 # a key, in per cent of one core (user + system time of the process, all its threads), with
-# SDL's dummy audio driver (as the window tests run it) and through a sound server (PulseAudio
-# with a null sink, as a desktop without a sound card runs it).
+# SDL's dummy audio driver (as most window tests run it) and through a sound server (PulseAudio
+# with a null sink, as a desktop without a sound card runs it): at the server's default spec and
+# at float32le 48000 Hz.
 #
 # The program runs under a virtual X display of its own in a scratch folder with the delivered
 # settings file; the measurement starts once the main menu has had two seconds to settle and
@@ -60,20 +61,36 @@ measure() {
   wait "$program_pid" 2>/dev/null || true
   program_pid=""
   awk -v n="$name" -v t=$((after - before)) -v hz="$ticks" -v s="$seconds" \
-    'BEGIN { printf "%-28s %5.2f %% of one core (%d ticks in %d s)\n", n, 100 * t / hz / s, t, s }'
+    'BEGIN { printf "%-36s %5.2f %% of one core (%d ticks in %d s)\n", n, 100 * t / hz / s, t, s }'
 }
 
 measure "dummy audio driver" SDL_AUDIODRIVER=dummy
 
-# A sound server of this run's own, with a null sink, reachable only through its socket.
-mkdir -p "$work/pulse"
-XDG_RUNTIME_DIR="$work/pulse" HOME="$work/pulse" pulseaudio -n --daemonize=no \
-  --exit-idle-time=-1 --use-pid-file=no -F /dev/null --load="module-null-sink sink_name=null" \
-  --load="module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native" \
-  >"$work/pulse.log" 2>&1 &
-pulse_pid=$!
-for _ in $(seq 100); do
-  PULSE_SERVER="unix:$work/pulse/native" pactl info >/dev/null 2>&1 && break
-  sleep 0.1
-done
-measure "PulseAudio, null sink" SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$work/pulse/native"
+# A sound server of this run's own, reachable only through its socket, with a null sink of the
+# given spec (none: the server's own default, s16le 2ch 44100 Hz, as a desktop's PulseAudio is
+# set up), the program playing at that spec. pulse_start SINK_ARGS...; pulse_stop.
+pulse_start() {
+  rm -rf "$work/pulse"
+  mkdir -p "$work/pulse"
+  XDG_RUNTIME_DIR="$work/pulse" HOME="$work/pulse" pulseaudio -n --daemonize=no \
+    --exit-idle-time=-1 --use-pid-file=no -F /dev/null --load="module-null-sink sink_name=null $*" \
+    --load="module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native" \
+    >"$work/pulse.log" 2>&1 &
+  pulse_pid=$!
+  for _ in $(seq 100); do
+    PULSE_SERVER="unix:$work/pulse/native" pactl info >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+}
+pulse_stop() {
+  kill "$pulse_pid" 2>/dev/null || true
+  wait "$pulse_pid" 2>/dev/null || true
+  pulse_pid=""
+}
+
+pulse_start
+measure "PulseAudio, default s16le 44100 Hz" SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$work/pulse/native"
+pulse_stop
+pulse_start format=float32le rate=48000
+measure "PulseAudio, float32le 48000 Hz" SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$work/pulse/native"
+pulse_stop
