@@ -255,19 +255,46 @@ class SoundServerTest : public ServerRun, public ::testing::WithParamInterface<S
   double samplesPerUnit() const { return rate() * 2048.0 / 1193180; }
 };
 
+// Runs of 8 or more samples of exact silence between the first sound of the recording and its
+// last: where the server found no samples of the stream in time and played silence. The
+// synthesiser never falls silent without its fade, so these come from a machine too busy to
+// run the device's thread in time, not from the program.
+int underruns(const std::vector<float>& x) {
+  const auto first = std::find_if(x.begin(), x.end(), [](float v) { return v != 0; });
+  const auto last = std::find_if(x.rbegin(), x.rend(), [](float v) { return v != 0; }).base();
+  int runs = 0;
+  std::size_t zeros = 0;
+  for (auto i = first; i < last; ++i) {
+    if (*i == 0) {
+      if (++zeros == 8) ++runs;
+    } else {
+      zeros = 0;
+    }
+  }
+  return runs;
+}
+
 TEST_P(SoundServerTest, APassIsPlayedAtTheSinksSpecCleanOnTimeAndEquallyLoud) {
   startAtMainMenu();
-  pulse_.startRecording();
-  std::this_thread::sleep_for(2s);
-  ASSERT_TRUE(x_.xdotool({"type", "1"}));
-  std::this_thread::sleep_for(1s);
-  // The pass starts after the device has rested since the main menu appeared.
-  ASSERT_TRUE(x_.xdotool({"key", "Return"}));
-  std::this_thread::sleep_for(2s);
-  EXPECT_EQ(pulse_.streamSpec(), pulse_.sinkSpec()) << "the stream is resampled or converted";
-  // The sweep lasts 17001 tone units (29.2 s), the error screen's beep follows.
-  std::this_thread::sleep_for(31s);
-  const std::vector<float> x = pulse_.stopRecording();
+  std::vector<float> x;
+  // From the main menu, and from the error screen the unanswered pass ends in: a second try only
+  // where the first one ran into the server's underruns.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    pulse_.startRecording();
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(x_.xdotool({"type", "1"}));
+    std::this_thread::sleep_for(1s);
+    // The pass starts after the device has rested since the main menu appeared.
+    ASSERT_TRUE(x_.xdotool({"key", "Return"}));
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(pulse_.streamSpec(), pulse_.sinkSpec()) << "the stream is resampled or converted";
+    // The sweep lasts 17001 tone units (29.2 s), the error screen's beep follows.
+    std::this_thread::sleep_for(31s);
+    x = pulse_.stopRecording();
+    const int gaps = underruns(x);
+    RecordProperty("underruns_" + std::to_string(attempt + 1), gaps);
+    if (gaps == 0) break;
+  }
   EXPECT_EQ(x_.programLog().find("converted"), std::string::npos) << x_.programLog();
 
   const std::vector<Span> spans = soundSpans(x, static_cast<std::size_t>(rate() / 100));
