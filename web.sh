@@ -9,17 +9,24 @@ cd "$(dirname "$0")"
 
 serve=0
 port=8080
+usage() {
+  echo "usage: ./web.sh [--serve [PORT]]" >&2
+  exit 2
+}
 case "${1:-}" in
-  "") ;;
+  "") [ "$#" -eq 0 ] || usage ;;
   --serve)
     serve=1
-    if [ -n "${2:-}" ]; then port="$2"; fi
+    [ "$#" -le 2 ] || usage
+    if [ "$#" -eq 2 ]; then port="$2"; fi
     ;;
-  *)
-    echo "usage: ./web.sh [--serve [PORT]]" >&2
-    exit 2
-    ;;
+  *) usage ;;
 esac
+# A port that is no number, or busy, is told before the minutes of building, not after.
+if [ "$serve" -eq 1 ]; then
+  command -v python3 >/dev/null || bash scripts/ensure_packages.sh python3
+  python3 scripts/web_serve.py --check "$port" || exit 2
+fi
 
 bash scripts/ensure_packages.sh emscripten cmake python3 librsvg2-bin libfast-float-dev
 
@@ -53,7 +60,5 @@ python3 scripts/web_offline.py "$site"
 echo "site: $site ($(du -sb "$site" | cut -f1) bytes)"
 
 if [ "$serve" -eq 1 ]; then
-  echo "serving on 127.0.0.1:$port (Ctrl+C ends)"
-  cd "$site"
-  exec python3 -m http.server --bind 127.0.0.1 "$port"
+  exec python3 scripts/web_serve.py "$port" "$site"
 fi
