@@ -55,6 +55,9 @@ cp web/phone.css web/phone.js web/ear.js web/touch_keys.js web/wake.js web/offli
 for size in 192 512; do
   rsvg-convert -w "$size" -h "$size" packaging/tonalvia.svg -o "$site/icon-$size.png"
 done
+# Beside them: the maskable icons and /favicon.ico, and the guide as a page of its own.
+python3 scripts/web_icons.py packaging/tonalvia.svg "$site"
+python3 scripts/web_guide.py data/Tonalvia.txt "$site/anleitung.html"
 # Last: the service worker keeps exactly the files above, as one build.
 python3 scripts/web_offline.py "$site"
 echo "site: $site ($(du -sb "$site" | cut -f1) bytes)"
