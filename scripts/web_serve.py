@@ -20,12 +20,10 @@ A bad or busy port is one line on stderr and exit status 2, never a traceback.
 import errno
 import hashlib
 import http.server
-import os
 import pathlib
 import posixpath
 import socket
 import sys
-import threading
 import urllib.parse
 
 HOST = "127.0.0.1"
@@ -85,23 +83,11 @@ def check_port(port):
         s.close()
 
 
-class Tags:
-    """Each file's ETag, computed once per version of the file (its size and modification time)."""
-
-    def __init__(self):
-        self.lock = threading.Lock()
-        self.known = {}
-
-    def get(self, path, st, data):
-        key = (st.st_size, st.st_mtime_ns, st.st_ino)
-        with self.lock:
-            hit = self.known.get(path)
-            if hit and hit[0] == key:
-                return hit[1]
-        tag = '"' + hashlib.sha256(data).hexdigest()[:32] + '"'
-        with self.lock:
-            self.known[path] = (key, tag)
-        return tag
+def etag(data):
+    """A strong tag of the bytes themselves, hashed at each request: no size or time can stand in
+    for the content (a copied build keeps its times, a rebuild can keep sizes), and the largest
+    file of the site hashes in about a millisecond."""
+    return '"' + hashlib.sha256(data).hexdigest()[:32] + '"'
 
 
 def matches(if_none_match, tag):
@@ -150,9 +136,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         data = None
         if path is not None:
             try:
-                with open(path, "rb") as f:
-                    st = os.fstat(f.fileno())
-                    data = f.read()
+                data = path.read_bytes()
             except OSError:
                 data = None
         if data is None:
@@ -165,7 +149,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if with_body:
                 self.wfile.write(body)
             return
-        tag = self.server.tags.get(path, st, data)
+        tag = etag(data)
         if matches(self.headers.get("If-None-Match", ""), tag):
             self.send_response(304)
             self.send_header("ETag", tag)
@@ -188,7 +172,6 @@ class Server(http.server.ThreadingHTTPServer):
 
     def __init__(self, port, site):
         self.site = pathlib.Path(site).resolve()
-        self.tags = Tags()
         super().__init__((HOST, port), Handler)
 
     def handle_error(self, request, client_address):
