@@ -3,7 +3,8 @@
 # WebAssembly into build-web/ and puts the static site together in build-web/site/ (index.html at
 # its root; it needs no network at run time and works from any static web server).
 #   ./web.sh                build the site
-#   ./web.sh --serve [PORT] build it and serve it on 127.0.0.1 (default port 8080)
+#   ./web.sh --serve [PORT] build it and serve it on 127.0.0.1 (default port 8080) with
+#                           scripts/web_serve.py; a bad or busy port is refused before building
 set -euo pipefail
 cd "$(dirname "$0")"
 
