@@ -26,6 +26,8 @@ import xml.etree.ElementTree as ET
 
 SOURCE = pathlib.Path(os.environ.get("TONALVIA_SOURCE_DIR",
                                      pathlib.Path(__file__).resolve().parents[2]))
+# The tools are imported for their tables; no byte code is left in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, str(SOURCE / "scripts"))
 import web_guide  # noqa: E402
 import web_icons  # noqa: E402
