@@ -99,6 +99,19 @@ TEST(Layering, EachProgramSeesOneHost) {
     EXPECT_EQ(hosts.size(), 1u) << file.filename() << " includes more than one host";
 }
 
+// The console's tests see the console, the virtual host with its synthesiser (the tone queue's
+// consumer) and the test's files, nothing of the layers above, the replay tool's pictures or the
+// spectra: their program links only those (tests/CMakeLists.txt, SUPPORT tonalvia_test_console).
+TEST(Layering, ConsoleTestsIncludeTheConsoleAlone) {
+  const std::set<std::string> support = {"support/fake_host.h", "support/files.h",
+                                         "support/process.h", "media/synthesizer.h"};
+  const auto includes = includesBelow(sourceDir() / "tests" / "console");
+  EXPECT_FALSE(includes.empty());
+  for (const auto& [file, name] : includes)
+    EXPECT_TRUE(folderOf(name) == "console" || support.count(name) != 0)
+        << file.filename() << " includes \"" << name << "\"";
+}
+
 // The tonalvia_ libraries each target of the build links, from its target_link_libraries calls.
 std::map<std::string, std::set<std::string>> linkLines(const fs::path& cmakeLists) {
   std::ifstream in(cmakeLists);
@@ -125,8 +138,9 @@ TEST(Layering, EveryLinkPointsDownTheLayers) {
       {"tonalvia_core", {"tonalvia_console"}},
       {"tonalvia_sections", {"tonalvia_core", "tonalvia_console"}},
       {"tonalvia_program", {"tonalvia_sections", "tonalvia_core", "tonalvia_console"}},
-      {"tonalvia_replay_host", {"tonalvia_console", "tonalvia_media"}},
-      {"tonalvia_sdl_host", {"tonalvia_console", "tonalvia_media"}},
+      {"tonalvia_png", {"tonalvia_console"}},
+      {"tonalvia_replay_host", {"tonalvia_console", "tonalvia_media", "tonalvia_png"}},
+      {"tonalvia_sdl_host", {"tonalvia_console", "tonalvia_media", "tonalvia_png"}},
       {"tonalvia_web_parts", {"tonalvia_console"}},
       {"tonalvia_web_host", {"tonalvia_web_parts", "tonalvia_console", "tonalvia_media"}},
       {"tonalvia_command_line", {}},
@@ -174,9 +188,9 @@ std::map<std::string, std::vector<std::string>> librarySources() {
   return sources;
 }
 
-// Each source belongs to one library of the build (the media library's two lists, with libpng and
-// without, are one library's), so that a source's build is said in one place: the browser host's
-// parts that tests build natively are the browser edition's own, not a second list.
+// Each source belongs to one library of the build, so that a source's build is said in one place:
+// the browser host's parts that tests build natively are the browser edition's own, not a second
+// list.
 TEST(Layering, EverySourceIsListedOnce) {
   std::map<std::string, std::set<std::string>> listedIn;
   for (const auto& [target, files] : librarySources())
