@@ -58,9 +58,8 @@ if [ -f build-asan/CMakeCache.txt ] &&
    ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-asan/CMakeCache.txt; then
   rm -rf build-asan
 fi
-if CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" -DTONALVIA_SANITIZE=ON \
-     -DTONALVIA_FUZZ=ON -DTONALVIA_BUILD_BENCH=OFF >/dev/null &&
+# The configuration is the preset "sanitizers" (CMakePresets.json).
+if cmake --preset sanitizers >/dev/null &&
    cmake --build build-asan -j"$jobs"; then
   built=1
 else

@@ -22,6 +22,9 @@ struct Place {
   const char* name;
   bool rootOnly;
   bool mountNamespace;
+  // Runs the tool as nobody, who may not reach the build tree: its folders and its copy of the
+  // tool lie under the system's temporary folder.
+  bool anotherUser;
   const char* setUp;
 };
 void PrintTo(const Place& c, std::ostream* os) {
@@ -29,24 +32,24 @@ void PrintTo(const Place& c, std::ostream* os) {
 }
 
 const Place kPlaces[] = {
-    {"BindMountedFile", true, true,
+    {"BindMountedFile", true, true, false,
      "cp \"$O/settings.dat\" \"$O/outside.dat\"\n: >\"$D/Tonalvia.dat\"\n"
      "mount --bind \"$O/outside.dat\" \"$D/Tonalvia.dat\"\n"},
     // As root the folder's mode would not stop the tool, so it runs as nobody.
-    {"FolderTheUserMayNotWrite", true, false,
+    {"FolderTheUserMayNotWrite", true, false, true,
      "cp \"$O/settings.dat\" \"$D/Tonalvia.dat\"\nchmod 666 \"$D/Tonalvia.dat\"\n"
      "chmod 755 \"$D\" \"$O\"\nchmod 777 \"$O/shots\"\nchmod 644 \"$O/script.txt\"\n"
      "RUN=\"setpriv --reuid=65534 --regid=65534 --clear-groups\"\n"},
     // A sticky folder (as /tmp): nobody may make the new file there but not rename it over
     // root's file, which it may write.
-    {"StickyFolderOfAnotherUsersFile", true, false,
+    {"StickyFolderOfAnotherUsersFile", true, false, true,
      "cp \"$O/settings.dat\" \"$D/Tonalvia.dat\"\nchmod 666 \"$D/Tonalvia.dat\"\n"
      "chmod 1777 \"$D\"\nchmod 755 \"$O\"\nchmod 777 \"$O/shots\"\nchmod 644 \"$O/script.txt\"\n"
      "RUN=\"setpriv --reuid=65534 --regid=65534 --clear-groups\"\n"},
-    {"FolderOfModeReadOnly", false, false,
+    {"FolderOfModeReadOnly", false, false, false,
      "cp \"$O/settings.dat\" \"$D/Tonalvia.dat\"\nchmod 555 \"$D\"\n"},
     // Not in place: replaced as usual, but the user's file stays the user's.
-    {"UsersFileSavedByRoot", true, false,
+    {"UsersFileSavedByRoot", true, false, false,
      "cp \"$O/settings.dat\" \"$D/Tonalvia.dat\"\n"
      "chown 65534:65534 \"$D/Tonalvia.dat\"\nchmod 640 \"$D/Tonalvia.dat\"\n"},
 };
@@ -57,7 +60,9 @@ TEST_P(SaveInPlace, WritesTheFileWholeWithoutAMessage) {
   const Place& c = GetParam();
   if (c.rootOnly && !isRoot()) GTEST_SKIP() << "needs root";
   if (!c.rootOnly && isRoot()) GTEST_SKIP() << "root writes into any folder whatever its mode";
-  const fs::path o = makeTempDir("save-in-place");
+  const fs::path o =
+      c.anotherUser ? makeSharedTempDir("save-in-place") : makeTempDir("save-in-place");
+  const fs::path tool = c.anotherUser ? replayToolForAnotherUser() : replayTool();
   fs::create_directory(o / "work");
   // custom.dat's values: parameter II .5, typed .25 and saved.
   const std::string before =
@@ -84,7 +89,7 @@ TEST_P(SaveInPlace, WritesTheFileWholeWithoutAMessage) {
     run = runInMountNamespace(body, o, skip);
     if (!run) GTEST_SKIP() << skip;
   } else {
-    run = runProcess({"/bin/sh", "-c", body, "sh", o.string(), replayTool().string()}, o,
+    run = runProcess({"/bin/sh", "-c", body, "sh", o.string(), tool.string()}, o,
                      std::chrono::seconds(120));
   }
   ASSERT_EQ(run->exitStatus, 0) << "the folder could not be set up: " << run->err;

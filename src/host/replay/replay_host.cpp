@@ -21,16 +21,12 @@ Time repeatTime(Time pressed, std::int64_t n) {
   return pressed + kRepeatDelay + static_cast<Time>(offset);
 }
 
-// Samples rendered per call while recording: long delays are rendered in pieces of this size.
-constexpr std::size_t kChunk = 4096;
-
 }  // namespace
 
 ReplayHost::ReplayHost(Script script) : script_(std::move(script)) {
   if (script_.events.empty() || script_.events.back().kind != Event::Kind::End)
     script_.events.push_back(Event{});
   nextEventAt_ = script_.events.front().at;
-  buffer_.resize(kChunk);
 }
 
 ReplayHost::~ReplayHost() {
@@ -38,8 +34,7 @@ ReplayHost::~ReplayHost() {
 }
 
 void ReplayHost::attach(const Attachment& pc) {
-  pc_ = &pc;
-  synth_ = std::make_unique<Synthesizer>(pc.tones, kSampleRate);
+  VirtualHost::attach(pc);
   for (const Event& e : script_.events)
     if (e.atProgramStart) run(e);
 }
@@ -130,28 +125,11 @@ void ReplayHost::advanceTo(Time t) {
   }
 }
 
-void ReplayHost::waitForToneSlot() {
-  // The playing tone can only end on the grid of tone units; the console checks again on return.
-  advanceTo((now_ / kTimePerToneUnit + 1) * kTimePerToneUnit);
+void ReplayHost::record(const float* samples, std::size_t n) {
+  for (auto& wav : recordings_) wav->write(samples, n);
 }
 
-void ReplayHost::moveTo(Time t) {
-  now_ = t;
-  if (!synth_) return;
-  std::uint64_t target = samplesBefore(now_, kSampleRate);
-  std::uint64_t have = synth_->position();
-  if (target <= have) return;
-  std::uint64_t n = target - have;
-  if (recordings_.empty()) {
-    synth_->render(nullptr, static_cast<std::size_t>(n));
-    return;
-  }
-  while (n > 0) {
-    std::size_t piece = n < kChunk ? static_cast<std::size_t>(n) : kChunk;
-    synth_->render(buffer_.data(), piece);
-    for (auto& wav : recordings_) wav->write(buffer_.data(), piece);
-    n -= piece;
-  }
+void ReplayHost::recorded() {
   // A recording at the size limit of a WAV file is finished there, complete, and the run's
   // exit status says that an output was cut short.
   for (auto it = recordings_.begin(); it != recordings_.end();) {
