@@ -90,6 +90,8 @@ tool_messages=(
   'packaging/tonalvia-launch.in| is missing|tonalvia-launch.1'
   'packaging/tonalvia-launch.in|Weder XDG_DATA_HOME noch HOME ist gesetzt.|tonalvia-launch.1'
   'packaging/tonalvia-launch.in|Der Ordner |tonalvia-launch.1'
+  'packaging/tonalvia-launch.in|HOME is not an absolute path: |tonalvia-launch.1'
+  'packaging/tonalvia-launch.in|HOME ist kein absoluter Pfad: |tonalvia-launch.1'
   'packaging/tonalvia-launch.in|Die Einstellungsdatei Tonalvia.dat lässt sich nicht nach |tonalvia-launch.1'
   'packaging/tonalvia-launch.in|Das Programm |tonalvia-launch.1'
 )
@@ -150,6 +152,21 @@ case "$check" in
     fi
     launch HOME="$home" TONALVIA_PICTURES_DIR=/elsewhere "$prefix/bin/tonalvia-launch"
     [ "$(reported 3)" = /elsewhere ] || fail "TONALVIA_PICTURES_DIR was replaced"
+
+    # A relative HOME would put the data folder under wherever the launcher was started, and a
+    # relative XDG_DATA_HOME is ignored: refused, and nothing made.
+    mkdir "$tmp/started-here"
+    for data_home in "" "XDG_DATA_HOME=data"; do
+      status=0
+      # shellcheck disable=SC2086
+      (cd "$tmp/started-here" && launch HOME=home $data_home "$prefix/bin/tonalvia-launch") \
+        2>"$tmp/err" || status=$?
+      [ "$status" = 1 ] || fail "relative HOME ($data_home): status $status"
+      grep -q '^tonalvia-launch: HOME is not an absolute path: home$' "$tmp/err" ||
+        fail "relative HOME: $(cat "$tmp/err")"
+      [ -z "$(ls -A "$tmp/started-here")" ] ||
+        fail "relative HOME made $(ls -A "$tmp/started-here")"
+    done
 
     # Started from the desktop menu, an error reaches the user as a notification...
     stubs="$tmp/stubs"
