@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/replay/script.h"
 #include "host/replay/tone_log.h"
 #include "media/png_file.h"
 
@@ -45,7 +46,8 @@ void ReplayHost::attach(const Attachment& pc) {
 }
 
 void ReplayHost::report(const std::string& error) {
-  std::fprintf(stderr, "tonalvia-replay: %s\n", error.c_str());
+  // File names come from the script as written, control bytes and all.
+  std::fprintf(stderr, "tonalvia-replay: %s\n", visibleText(error).c_str());
   outputFailed_ = true;
 }
 
