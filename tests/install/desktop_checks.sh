@@ -55,7 +55,6 @@ tool_messages=(
   'app/window_main.cpp|--ear takes left, right or both, not |tonalvia.1'
   'src/media/png_file.cpp|cannot write |tonalvia-replay.1'
   'src/media/png_file.cpp|cannot write |tonalvia.1'
-  'src/host/replay/replay_host.cpp|cannot write a tone log|tonalvia-replay.1'
   'app/replay_main.cpp|cannot read |tonalvia-replay.1'
   'app/replay_main.cpp|internal error: |tonalvia-replay.1'
   'app/replay_main.cpp|out of memory|tonalvia-replay.1'

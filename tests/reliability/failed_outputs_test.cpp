@@ -28,6 +28,8 @@ const CutOutput kCutOutputs[] = {
     {"Shot", "wait 4.5\nshot msg.png\nwait 1\n", "msg.png"},
     {"Final", "final final.png\nwait 4.5\n", "final.png"},
     {"Recording", "audio sound.wav\nwait 1\n", "sound.wav"},
+    // A hearing test's sweep: a line per tone, some hundred kilobytes.
+    {"ToneLog", "tones log.txt\nwait 4.5\nkey 1\nwait 0.5\nkey ENTER\nwait 6\n", "log.txt"},
     // A link to the file: the file it leads to is the one that goes.
     {"ShotThroughALink", "wait 4.5\nshot link.png\n", "link.png"},
 };

@@ -71,6 +71,7 @@ class ReplayHost : public Host {
   std::unique_ptr<Synthesizer> synth_;
   std::vector<std::unique_ptr<media::WavWriter>> recordings_;
   std::vector<std::FILE*> toneLogs_;
+  std::vector<std::string> toneLogFiles_;  // the name of each, as the script gives it
   std::vector<float> buffer_;
   bool outputFailed_ = false;
   std::uint64_t recordingLimit_ = media::WavWriter::kMaxSamples;
