@@ -134,6 +134,10 @@ case "$check" in
     launch HOME="$home" "$prefix/bin/tonalvia-launch" --ear sideways 2>"$tmp/err" || status=$?
     [ "$status" = 2 ] || fail "--ear sideways ended with $status"
     grep -q "left, right or both" "$tmp/err" || fail "--ear sideways: $(cat "$tmp/err")"
+    # What was typed is quoted with its control bytes made visible.
+    launch HOME="$home" "$prefix/bin/tonalvia-launch" --ear "$(printf 'l\033[2J\tx')" \
+      2>"$tmp/err" && fail "a wrong ear was taken"
+    grep -qF "not 'l\\x1b[2J\\x09x'" "$tmp/err" || fail "--ear with control bytes: $(cat "$tmp/err")"
 
     # A guide the user removed comes back; settings of their own stay.
     rm "$folder/Tonalvia.txt"
