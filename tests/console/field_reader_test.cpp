@@ -169,17 +169,16 @@ struct CutCase {
 };
 
 TEST(FieldReader, SaysWhetherAFieldRunsOnToTheEndOfTheBytes) {
+  // Unfinished: no closing quote yet; a line feed does not end an unquoted text; after "12" the
+  // next byte could be a digit; no field started at all lies past the cut. The end-of-file mark
+  // ends the bytes' fields: none lies past it.
   const CutCase cases[] = {
-      {"\"abc\"", false, false},                            // the closing quote is the last byte
-      {"\"abc\"\r", false, false}, {"\"abc", false, true},  // no closing quote yet
-      {"\"ab,c\r\n", false, true}, {"abc,", false, false}, {"abc\r", false, false},
-      {"abc", false, true},        {"abc\n", false, true},  // a line feed does not end an unquoted
-                                                            // text
-      {"12,", true, false},        {"12 ", true, false},   {"12\r", true, false},
-      {"12", true, true},                                  // the next byte could be a digit
-      {"1\n", true, true},         {"   ", true, true},    // no field started: it lies past the cut
-      {"", false, true},           {"\x1a", true, false},  // the end-of-file mark: no field, and
-                                                           // none past it
+      {"\"abc\"", false, false},   {"\"abc\"\r", false, false}, {"\"abc", false, true},
+      {"\"ab,c\r\n", false, true}, {"abc,", false, false},      {"abc\r", false, false},
+      {"abc", false, true},        {"abc\n", false, true},      {"12,", true, false},
+      {"12 ", true, false},        {"12\r", true, false},       {"12", true, true},
+      {"1\n", true, true},         {"   ", true, true},         {"", false, true},
+      {"\x1a", true, false},
   };
   for (const CutCase& c : cases) {
     std::size_t pos = 0;
