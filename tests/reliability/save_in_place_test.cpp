@@ -2,8 +2,9 @@
 // bind-mounted into the folder (the rename over it fails as busy, usual in containers and
 // sandboxes) and a folder the user may not write (no new file can be made beside it). The file
 // is then written in place, whole, without a word; before, the write-protection message showed
-// and the values were lost at the next start. A save as root keeps the owner and group of the
-// user's file.
+// and the values were lost at the next start. The same where no inode is left for a new file,
+// and where a new file could not take the old one's owner and group (a group member's save took
+// the file from its owner). A save as root keeps the owner and group of the user's file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,6 +27,7 @@ struct Place {
   // tool lie under the system's temporary folder.
   bool anotherUser;
   const char* setUp;
+  const char* owner = nullptr;  // the file's "uid:gid mode" after the save, where it matters
 };
 void PrintTo(const Place& c, std::ostream* os) {
   *os << c.name;
@@ -51,7 +53,20 @@ const Place kPlaces[] = {
     // Not in place: replaced as usual, but the user's file stays the user's.
     {"UsersFileSavedByRoot", true, false, false,
      "cp \"$O/settings.dat\" \"$D/Tonalvia.dat\"\n"
-     "chown 65534:65534 \"$D/Tonalvia.dat\"\nchmod 640 \"$D/Tonalvia.dat\"\n"},
+     "chown 65534:65534 \"$D/Tonalvia.dat\"\nchmod 640 \"$D/Tonalvia.dat\"\n",
+     "65534:65534 640"},
+    // No inode left for the new file: the file itself has its room.
+    {"NoInodeLeft", true, true, false,
+     "mount -t tmpfs -o size=1m,nr_inodes=2,mode=0755 tmpfs \"$D\"\n"
+     "cp \"$O/settings.dat\" \"$D/Tonalvia.dat\"\n"},
+    // A member of the file's group saves root's group-writable file in a folder open to all: a
+    // new file would be the member's, so the file is written in place and stays root's.
+    {"GroupMemberSavesAnotherUsersFile", true, false, true,
+     "cp \"$O/settings.dat\" \"$D/Tonalvia.dat\"\nchown 0:100 \"$D/Tonalvia.dat\"\n"
+     "chmod 664 \"$D/Tonalvia.dat\"\nchmod 777 \"$D\"\n"
+     "chmod 755 \"$O\"\nchmod 777 \"$O/shots\"\nchmod 644 \"$O/script.txt\"\n"
+     "RUN=\"setpriv --reuid=65534 --regid=65534 --groups=100\"\n",
+     "0:100 664"},
 };
 
 class SaveInPlace : public ::testing::TestWithParam<Place> {};
@@ -100,8 +115,8 @@ TEST_P(SaveInPlace, WritesTheFileWholeWithoutAMessage) {
   EXPECT_EQ(readFile(o / "left"), "Tonalvia.dat\n") << "something of the attempt was left";
   // Half a second after the 9 the main menu stands, not the write-protection message.
   EXPECT_EQ(readShot(o / "shots" / "menu.png").at(55, 50), 14);
-  if (std::string(c.name) == "UsersFileSavedByRoot") {
-    EXPECT_EQ(readFile(o / "owner"), "65534:65534 640\n");
+  if (c.owner != nullptr) {
+    EXPECT_EQ(readFile(o / "owner"), std::string(c.owner) + "\n");
   }
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/replay/script.h"
 #include "host/replay/tone_log.h"
+#include "media/cut_output.h"
 #include "media/png_file.h"
 
 namespace tonalvia::replay {
@@ -40,7 +42,8 @@ void ReplayHost::attach(const Attachment& pc) {
 }
 
 void ReplayHost::report(const std::string& error) {
-  std::fprintf(stderr, "tonalvia-replay: %s\n", error.c_str());
+  // File names come from the script as written, control bytes and all.
+  std::fprintf(stderr, "tonalvia-replay: %s\n", visibleText(error).c_str());
   outputFailed_ = true;
 }
 
@@ -68,6 +71,7 @@ void ReplayHost::run(const Event& e) {
     case Event::Kind::Tones:
       if (std::FILE* f = std::fopen(e.file.c_str(), "w")) {
         toneLogs_.push_back(f);
+        toneLogFiles_.push_back(e.file);
       } else {
         report("cannot write " + e.file);
       }
@@ -161,9 +165,17 @@ int ReplayHost::finish(const ProgramEnd& end) {
   for (auto& wav : recordings_)
     if (!wav->close(error)) report(error);
   recordings_.clear();
-  for (std::FILE* f : toneLogs_)
-    if (std::fclose(f) != 0) report("cannot write a tone log");
+  // A tone log cut short by a full disk is removed, as a picture or a recording is.
+  for (std::size_t i = 0; i < toneLogs_.size(); ++i) {
+    std::FILE* f = toneLogs_[i];
+    const bool plain = media::isPlainFile(f);
+    const bool failed = std::ferror(f) != 0;
+    if (std::fclose(f) == 0 && !failed) continue;
+    if (plain) media::removeCutOutput(toneLogFiles_[i]);
+    report("cannot write " + toneLogFiles_[i]);
+  }
   toneLogs_.clear();
+  toneLogFiles_.clear();
 
   std::printf("%s ended at %s s\n", end.stoppedByHost ? "script" : "program",
               formatSeconds(now_, 3).c_str());

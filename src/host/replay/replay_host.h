@@ -63,6 +63,7 @@ class ReplayHost : public media::VirtualHost {
   std::vector<HeldKey> held_;
   std::vector<std::unique_ptr<media::WavWriter>> recordings_;
   std::vector<std::FILE*> toneLogs_;
+  std::vector<std::string> toneLogFiles_;  // the name of each, as the script gives it
   bool outputFailed_ = false;
   std::uint64_t recordingLimit_ = media::WavWriter::kMaxSamples;
 };

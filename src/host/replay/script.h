@@ -48,11 +48,17 @@ inline constexpr long long kMaxScriptSeconds = 100'000'000;
 // A UTF-8 byte-order mark at its start is skipped; lines may end in LF, CR LF or more CRs.
 std::variant<Script, ScriptError> parseScript(std::string_view text);
 
-// An output (`shot`, `audio`, `tones`, `final`) that names the settings file `settingsFile`
-// through any path (a link, another spelling, a hard link, a file not there yet): writing it
-// would destroy the settings. Looked up in the file system as it is now.
-std::optional<ScriptError> outputOverSettingsFile(const Script& script,
-                                                  const std::string& settingsFile);
+// The first output (`shot`, `audio`, `tones`, `final`, in the order of the lines) that would
+// land where it destroys something, through any path (a link, another spelling, a hard link, a
+// file not there yet): on the settings file `settingsFile`, on the script `scriptFile`, on the
+// tool's standard output or error, or on the file of an earlier output. Looked up in the file
+// system as it is now.
+std::optional<ScriptError> misplacedOutput(const Script& script, const std::string& settingsFile,
+                                           const std::string& scriptFile);
+
+// `s` with each control byte (0 to 31, 127) as \xNN, for a message: a raw one would act on the
+// terminal that shows it, and a NUL would cut the message short.
+std::string visibleText(std::string_view s);
 
 // The key a script's key name stands for (ENTER, UP, F1, one printable character, ...).
 std::optional<Key> keyFromName(std::string_view name);
