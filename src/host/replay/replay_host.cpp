@@ -5,6 +5,7 @@
 
 #include "host/replay/tone_log.h"
 #include "media/png_file.h"
+#include "media/results_file.h"
 
 namespace tonalvia::replay {
 namespace {
@@ -35,6 +36,7 @@ ReplayHost::ReplayHost(Script script) : script_(std::move(script)) {
 
 ReplayHost::~ReplayHost() {
   for (std::FILE* f : toneLogs_) std::fclose(f);
+  for (std::FILE* f : resultFiles_) std::fclose(f);
 }
 
 void ReplayHost::attach(const Attachment& pc) {
@@ -73,6 +75,15 @@ void ReplayHost::run(const Event& e) {
     case Event::Kind::Tones:
       if (std::FILE* f = std::fopen(e.file.c_str(), "w")) {
         toneLogs_.push_back(f);
+      } else {
+        report("cannot write " + e.file);
+      }
+      break;
+    case Event::Kind::Results:
+      if (std::FILE* f = std::fopen(e.file.c_str(), "w")) {
+        std::fprintf(f, "%.*s\n", static_cast<int>(media::kResultsHeader.size()),
+                     media::kResultsHeader.data());
+        resultFiles_.push_back(f);
       } else {
         report("cannot write " + e.file);
       }
@@ -175,6 +186,14 @@ void ReplayHost::soundCalled(const SoundCall& call) {
   for (std::FILE* f : toneLogs_) std::fputs(line.c_str(), f);
 }
 
+void ReplayHost::testFinished(const TestResult& result) {
+  if (resultFiles_.empty()) return;
+  std::string line = media::resultLine(
+      media::KeptResult{media::virtualTimestamp(now_), media::ResultEar::Both, result});
+  line += '\n';
+  for (std::FILE* f : resultFiles_) std::fputs(line.c_str(), f);
+}
+
 int ReplayHost::finish(const ProgramEnd& end) {
   std::string error;
   if (pc_)
@@ -186,6 +205,9 @@ int ReplayHost::finish(const ProgramEnd& end) {
   for (std::FILE* f : toneLogs_)
     if (std::fclose(f) != 0) report("cannot write a tone log");
   toneLogs_.clear();
+  for (std::FILE* f : resultFiles_)
+    if (std::fclose(f) != 0) report("cannot write a results file");
+  resultFiles_.clear();
 
   std::printf("%s ended at %s s\n", end.stoppedByHost ? "script" : "program",
               formatSeconds(now_, 3).c_str());
