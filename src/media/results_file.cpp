@@ -200,19 +200,20 @@ bool isBlank(std::string_view line) {
 }
 
 // The file rewritten with the new line and only the newest `keep` results: its header, the lines
-// that are no results in their places, the results that stay in theirs.
-std::string keptNewest(const std::vector<std::string_view>& lines, std::size_t results,
-                       std::size_t keep, std::string_view line) {
+// that are no results in their places, the results that stay in theirs. `isResult` says which
+// lines are results.
+std::string keptNewest(const std::vector<std::string_view>& lines,
+                       const std::vector<bool>& isResult, std::size_t results, std::size_t keep,
+                       std::string_view line) {
   std::size_t drop = results + 1 > keep ? results + 1 - keep : 0;
   std::string bytes(kResultsHeader);
   bytes.push_back('\n');
-  for (std::string_view l : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view l = lines[i];
     if (isHeader(l) || isBlank(l)) continue;
-    if (readResultLine(l)) {
-      if (drop > 0) {
-        --drop;
-        continue;
-      }
+    if (isResult[i] && drop > 0) {
+      --drop;
+      continue;
     }
     bytes.append(l).push_back('\n');
   }
@@ -470,11 +471,20 @@ ResultsWriteError appendResult(const std::filesystem::path& file, const KeptResu
       outcome = errorOf(errno);
     } else {
       const std::vector<std::string_view> lines = linesOf(bytes);
+      // Only a file with enough lines can hold too many results: the others are not parsed.
       std::size_t results = 0;
       for (std::string_view l : lines)
-        if (!isHeader(l) && readResultLine(l)) ++results;
+        if (!isHeader(l) && !isBlank(l)) ++results;
+      std::vector<bool> isResult;
       if (results + 1 > keep) {
-        outcome = replaceWhole(target, st, keptNewest(lines, results, keep, line));
+        results = 0;
+        for (std::string_view l : lines) {
+          isResult.push_back(!isHeader(l) && readResultLine(l).has_value());
+          if (isResult.back()) ++results;
+        }
+      }
+      if (results + 1 > keep) {
+        outcome = replaceWhole(target, st, keptNewest(lines, isResult, results, keep, line));
       } else {
         outcome = appendLine(fd, st.st_size, bytes.empty() || bytes.back() == '\n', line);
       }
