@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(e.at >= at);
     at = e.at;
     FUZZ_CHECK((e.kind == Event::Kind::End) == (i + 1 == script.events.size()));
-    if (e.kind == Event::Kind::Shot || e.kind == Event::Kind::Audio || e.kind == Event::Kind::Tones)
+    if (e.kind == Event::Kind::Shot || e.kind == Event::Kind::Audio ||
+        e.kind == Event::Kind::Tones || e.kind == Event::Kind::Results)
       FUZZ_CHECK(fileNameAsWritten(e.file));
     if (e.atProgramStart) FUZZ_CHECK(e.at == 0);
   }

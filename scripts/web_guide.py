@@ -20,6 +20,27 @@ import sys
 PAGE_TEXT = [
     (
         """\
+Jeder beendete Test, mit Ergebnis oder mit einem der beiden Fehler-
+bildschirme, wird mit Datum, Uhrzeit und Ohr in der Datei
+Tonalvia-Ergebnisse.csv neben Tonalvia.dat festgehalten (Semikolons und
+Dezimalkomma: eine Tabellenkalkulation öffnet sie als Spalten). Die Spalte
+"Altersband" sagt, wo das Diagramm der Informationsseiten den Mittelwert
+einordnet, etwa "im Diagramm typisch für etwa 31 bis 52 Jahre": eine grobe
+Orientierung, keine Diagnose. Die neuesten 1000 Ergebnisse bleiben
+erhalten; "tonalvia --results" zeigt sie als Tabelle. Kann ein Ergebnis
+nicht gespeichert werden (Datei schreibgeschützt, Datenträger voll), sagt
+es die Titelzeile einige Sekunden lang; der Test selbst bleibt davon
+unberührt.
+""",
+        """\
+Das Programm auf dem PC hält jeden beendeten Test mit Datum, Uhrzeit und
+Ohr in einer Datei fest; die Seite im Browser behält noch keine
+Ergebnisse: Schreiben Sie sich das Ergebnis auf, bevor Sie die nächste
+Taste drücken, und dazu das Ohr, mit dem Sie getestet haben.
+""",
+    ),
+    (
+        """\
  - Findet Tonalvia beim Start kein Tonausgabegerät, sagt es das auf einer
    eigenen Seite vor dem Programm, und die Titelzeile des Fensters zeigt
    "Ton aus". Ohne Ton ist ein Hörtest sinnlos: Schließen Sie Kopfhörer an;

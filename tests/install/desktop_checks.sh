@@ -51,6 +51,8 @@ tool_messages=(
   'src/host/sdl/audio_output.cpp|the audio device cannot be opened again, running silently|tonalvia.1'
   'src/host/sdl/audio_output.cpp|playing on the audio device|tonalvia.1'
   'src/host/sdl/window_host.cpp|screen saved as |tonalvia.1'
+  'src/media/results_file.cpp|Ergebnis nicht gespeichert: |tonalvia.1'
+  'app/window_main.cpp|cannot read |tonalvia.1'
   'src/host/sdl/screenshot.cpp|cannot read the local time|tonalvia.1'
   'app/window_main.cpp|--ear takes left, right or both, not |tonalvia.1'
   'src/media/png_file.cpp|cannot write |tonalvia-replay.1'

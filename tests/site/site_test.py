@@ -287,7 +287,7 @@ class Guide(unittest.TestCase):
             self.assertIn(target, reader.ids)
 
     def test_a_guide_edited_past_a_passage_stops_the_build(self):
-        old = web_guide.PAGE_TEXT[2][0]
+        old = next(p for p, _ in web_guide.PAGE_TEXT if "Strg+B (beide)" in p)
         edited = self.source.replace(old, old.replace("Strg+B (beide)", "Strg+B (beidseitig)"))
         self.assertNotEqual(edited, self.source)
         r, out = self.generate(edited)

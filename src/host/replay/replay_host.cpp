@@ -7,6 +7,7 @@
 #include "host/replay/tone_log.h"
 #include "media/cut_output.h"
 #include "media/png_file.h"
+#include "media/results_file.h"
 
 namespace tonalvia::replay {
 namespace {
@@ -33,6 +34,7 @@ ReplayHost::ReplayHost(Script script) : script_(std::move(script)) {
 
 ReplayHost::~ReplayHost() {
   for (std::FILE* f : toneLogs_) std::fclose(f);
+  for (std::FILE* f : resultFiles_) std::fclose(f);
 }
 
 void ReplayHost::attach(const Attachment& pc) {
@@ -72,6 +74,16 @@ void ReplayHost::run(const Event& e) {
       if (std::FILE* f = std::fopen(e.file.c_str(), "w")) {
         toneLogs_.push_back(f);
         toneLogFiles_.push_back(e.file);
+      } else {
+        report("cannot write " + e.file);
+      }
+      break;
+    case Event::Kind::Results:
+      if (std::FILE* f = std::fopen(e.file.c_str(), "w")) {
+        std::fprintf(f, "%.*s\n", static_cast<int>(media::kResultsHeader.size()),
+                     media::kResultsHeader.data());
+        resultFiles_.push_back(f);
+        resultFileNames_.push_back(e.file);
       } else {
         report("cannot write " + e.file);
       }
@@ -157,6 +169,14 @@ void ReplayHost::soundCalled(const SoundCall& call) {
   for (std::FILE* f : toneLogs_) std::fputs(line.c_str(), f);
 }
 
+void ReplayHost::testFinished(const TestResult& result) {
+  if (resultFiles_.empty()) return;
+  std::string line = media::resultLine(
+      media::KeptResult{media::virtualTimestamp(now_), media::ResultEar::Both, result});
+  line += '\n';
+  for (std::FILE* f : resultFiles_) std::fputs(line.c_str(), f);
+}
+
 int ReplayHost::finish(const ProgramEnd& end) {
   std::string error;
   if (pc_)
@@ -176,6 +196,17 @@ int ReplayHost::finish(const ProgramEnd& end) {
   }
   toneLogs_.clear();
   toneLogFiles_.clear();
+  // A results file cut short is removed as a tone log is.
+  for (std::size_t i = 0; i < resultFiles_.size(); ++i) {
+    std::FILE* f = resultFiles_[i];
+    const bool plain = media::isPlainFile(f);
+    const bool failed = std::ferror(f) != 0;
+    if (std::fclose(f) == 0 && !failed) continue;
+    if (plain) media::removeCutOutput(resultFileNames_[i]);
+    report("cannot write " + resultFileNames_[i]);
+  }
+  resultFiles_.clear();
+  resultFileNames_.clear();
 
   std::printf("%s ended at %s s\n", end.stoppedByHost ? "script" : "program",
               formatSeconds(now_, 3).c_str());

@@ -1,6 +1,7 @@
 #pragma once
 // The replay tool's platform: a virtual clock that moves only while the program waits, keys and
-// screenshots from a script, sound rendered into a WAV file and a log of the tone calls.
+// screenshots from a script, sound rendered into a WAV file, a log of the tone calls and a table
+// of the finished tests.
 //
 // Commands of the script that fall at virtual time T run when the program first waits at or past
 // T, before it goes on; when the script has been worked through, the wait that reached its end
@@ -27,6 +28,9 @@ class ReplayHost : public media::VirtualHost {
   void attach(const Attachment& pc) override;
 
   void soundCalled(const SoundCall& call) override;
+  // One line in each `results` file: the virtual time after 2000-01-01T00:00:00+00:00, ear
+  // "beide".
+  void testFinished(const TestResult& result) override;
 
   // Recordings hold at most this many samples (a WAV file's limit unless a test asks for less).
   void limitRecordings(std::uint64_t samples) { recordingLimit_ = samples; }
@@ -64,6 +68,8 @@ class ReplayHost : public media::VirtualHost {
   std::vector<std::unique_ptr<media::WavWriter>> recordings_;
   std::vector<std::FILE*> toneLogs_;
   std::vector<std::string> toneLogFiles_;  // the name of each, as the script gives it
+  std::vector<std::FILE*> resultFiles_;
+  std::vector<std::string> resultFileNames_;  // the name of each, as the script gives it
   bool outputFailed_ = false;
   std::uint64_t recordingLimit_ = media::WavWriter::kMaxSamples;
 };

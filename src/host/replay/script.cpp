@@ -226,14 +226,15 @@ std::variant<Script, ScriptError> parseScript(std::string_view text) {
       }
       script.events.push_back(std::move(e));
     } else if (command == "shot" || command == "audio" || command == "tones" ||
-               command == "final") {
+               command == "results" || command == "final") {
       if (args != 1) return error(std::string(command) + " needs one file name");
       if (command == "final") {
         script.finalShots.push_back(Script::FinalShot{std::string(words[1]), lineNumber});
       } else {
         Event::Kind kind = command == "shot"    ? Event::Kind::Shot
                            : command == "audio" ? Event::Kind::Audio
-                                                : Event::Kind::Tones;
+                           : command == "tones" ? Event::Kind::Tones
+                                                : Event::Kind::Results;
         script.events.push_back(Event{
             kind, at, {}, std::string(words[1]), lineNumber, kind != Event::Kind::Shot && !waited});
       }
@@ -299,10 +300,11 @@ std::optional<ScriptError> misplacedOutput(const Script& script, const std::stri
   };
   std::vector<Output> outputs;
   for (const Event& e : script.events) {
-    const char* command = e.kind == Event::Kind::Shot    ? "shot"
-                          : e.kind == Event::Kind::Audio ? "audio"
-                          : e.kind == Event::Kind::Tones ? "tones"
-                                                         : nullptr;
+    const char* command = e.kind == Event::Kind::Shot      ? "shot"
+                          : e.kind == Event::Kind::Audio   ? "audio"
+                          : e.kind == Event::Kind::Tones   ? "tones"
+                          : e.kind == Event::Kind::Results ? "results"
+                                                           : nullptr;
     if (command != nullptr) outputs.push_back(Output{command, &e.file, e.line});
   }
   for (const Script::FinalShot& shot : script.finalShots)
