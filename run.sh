@@ -11,8 +11,7 @@ packages=(cmake g++ libsdl2-dev libpng-dev libfast-float-dev)
 
 bash scripts/ensure_packages.sh "${packages[@]}"
 
-cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONALVIA_BUILD_TESTS=OFF \
-  -DTONALVIA_BUILD_BENCH=OFF >/dev/null
+cmake --preset run >/dev/null  # CMakePresets.json
 cmake --build build-run -j"$(nproc)" --target tonalvia tonalvia-replay
 
 mkdir -p work

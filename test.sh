@@ -13,7 +13,7 @@ packages=(cmake g++ libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmar
 bash scripts/ensure_packages.sh "${packages[@]}"
 
 jobs="$(nproc)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --preset test  # CMakePresets.json
 cmake --build build -j"$jobs"
 cd build
 status=0

@@ -3,23 +3,31 @@
 # WebAssembly into build-web/ and puts the static site together in build-web/site/ (index.html at
 # its root; it needs no network at run time and works from any static web server).
 #   ./web.sh                build the site
-#   ./web.sh --serve [PORT] build it and serve it on 127.0.0.1 (default port 8080)
+#   ./web.sh --serve [PORT] build it and serve it on 127.0.0.1 (default port 8080) with
+#                           scripts/web_serve.py; a bad or busy port is refused before building
 set -euo pipefail
 cd "$(dirname "$0")"
 
 serve=0
 port=8080
+usage() {
+  echo "usage: ./web.sh [--serve [PORT]]" >&2
+  exit 2
+}
 case "${1:-}" in
-  "") ;;
+  "") [ "$#" -eq 0 ] || usage ;;
   --serve)
     serve=1
-    if [ -n "${2:-}" ]; then port="$2"; fi
+    [ "$#" -le 2 ] || usage
+    if [ "$#" -eq 2 ]; then port="$2"; fi
     ;;
-  *)
-    echo "usage: ./web.sh [--serve [PORT]]" >&2
-    exit 2
-    ;;
+  *) usage ;;
 esac
+# A port that is no number, or busy, is told before the minutes of building, not after.
+if [ "$serve" -eq 1 ]; then
+  command -v python3 >/dev/null || bash scripts/ensure_packages.sh python3
+  python3 scripts/web_serve.py --check "$port" || exit 2
+fi
 
 bash scripts/ensure_packages.sh emscripten cmake python3 librsvg2-bin libfast-float-dev
 
@@ -48,12 +56,13 @@ cp web/phone.css web/phone.js web/ear.js web/touch_keys.js web/wake.js web/offli
 for size in 192 512; do
   rsvg-convert -w "$size" -h "$size" packaging/tonalvia.svg -o "$site/icon-$size.png"
 done
+# Beside them: the maskable icons and /favicon.ico, and the guide as a page of its own.
+python3 scripts/web_icons.py packaging/tonalvia.svg "$site"
+python3 scripts/web_guide.py data/Tonalvia.txt "$site/anleitung.html"
 # Last: the service worker keeps exactly the files above, as one build.
 python3 scripts/web_offline.py "$site"
 echo "site: $site ($(du -sb "$site" | cut -f1) bytes)"
 
 if [ "$serve" -eq 1 ]; then
-  echo "serving on 127.0.0.1:$port (Ctrl+C ends)"
-  cd "$site"
-  exec python3 -m http.server --bind 127.0.0.1 "$port"
+  exec python3 scripts/web_serve.py "$port" "$site"
 fi

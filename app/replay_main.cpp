@@ -56,20 +56,21 @@ int run(const char* scriptPath) {
   using namespace tonalvia;
   std::string text, error;
   if (!readScript(scriptPath, text, error)) {
-    std::fprintf(stderr, "tonalvia-replay: cannot read %s: %s\n", scriptPath, error.c_str());
+    std::fprintf(stderr, "tonalvia-replay: cannot read %s: %s\n",
+                 replay::visibleText(scriptPath).c_str(), error.c_str());
     return 2;
   }
   auto parsed = replay::parseScript(text);
   text = std::string();
   if (auto* bad = std::get_if<replay::ScriptError>(&parsed)) {
-    std::fprintf(stderr, "tonalvia-replay: %s, line %d: %s\n", scriptPath, bad->line,
-                 bad->message.c_str());
+    std::fprintf(stderr, "tonalvia-replay: %s, line %d: %s\n",
+                 replay::visibleText(scriptPath).c_str(), bad->line, bad->message.c_str());
     return 2;
   }
   auto& script = std::get<replay::Script>(parsed);
-  if (auto bad = replay::outputOverSettingsFile(script, kSettingsFileName)) {
-    std::fprintf(stderr, "tonalvia-replay: %s, line %d: %s\n", scriptPath, bad->line,
-                 bad->message.c_str());
+  if (auto bad = replay::misplacedOutput(script, kSettingsFileName, scriptPath)) {
+    std::fprintf(stderr, "tonalvia-replay: %s, line %d: %s\n",
+                 replay::visibleText(scriptPath).c_str(), bad->line, bad->message.c_str());
     return 2;
   }
 

@@ -9,6 +9,7 @@
 #include "command_line/command_line.h"
 #include "host/sdl/ear.h"
 #include "host/sdl/window_host.h"
+#include "media/results_file.h"
 #include "program/run_program.h"
 
 namespace {
@@ -20,6 +21,7 @@ using namespace tonalvia;
 constexpr cli::Option kOptions[] = {
     {"ear", "left|right|both",
      "the ear that hears the sound (default both; Ctrl+L, Ctrl+R, Ctrl+B)"},
+    {"results", "", "print the results kept in this folder's Tonalvia-Ergebnisse.csv and exit"},
 };
 constexpr cli::Usage kUsage{
     .program = "tonalvia",
@@ -27,15 +29,32 @@ constexpr cli::Usage kUsage{
     .options = kOptions,
 };
 
-// Read before anything opens, so that --help and --version need no display and no settings
-// file: the ear to play to, or the status to end with at once.
+// --results: the table of the results file in the current folder, where the window keeps it.
+int printResults() {
+  media::ResultsTable table;
+  std::string error;
+  if (!media::loadResultsFile(media::kResultsFileName, table, error)) {
+    std::fprintf(stderr, "tonalvia: cannot read %s: %s\n", media::kResultsFileName, error.c_str());
+    return 1;
+  }
+  std::cout << media::formatResultsTable(table) << std::flush;
+  return std::cout ? 0 : 1;
+}
+
+// Read before anything opens, so that --help, --version and --results need no display and no
+// settings file: the ear to play to, or the status to end with at once.
 std::variant<sdl::Ear, int> readCommandLine(int argc, char** argv) {
   const auto line = cli::parse(kUsage, {argv + 1, argv + argc}, std::cout, std::cerr);
   if (const int* status = std::get_if<int>(&line)) return *status;
-  const std::optional<std::string> ear = std::get<cli::CommandLine>(line).value("ear");
-  if (!ear) return sdl::Ear::Both;
-  if (const std::optional<sdl::Ear> named = sdl::earNamed(*ear)) return *named;
-  return cli::usageError(kUsage, "--ear takes left, right or both, not '" + *ear + "'", std::cerr);
+  const cli::CommandLine& given = std::get<cli::CommandLine>(line);
+  const std::optional<std::string> ear = given.value("ear");
+  std::optional<sdl::Ear> named = sdl::Ear::Both;
+  if (ear) named = sdl::earNamed(*ear);
+  if (!named)
+    return cli::usageError(kUsage, "--ear takes left, right or both, not '" + *ear + "'",
+                           std::cerr);
+  if (given.value("results")) return printResults();
+  return *named;
 }
 
 }  // namespace

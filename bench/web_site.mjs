@@ -2,15 +2,46 @@
 // the page to the start screen, and what the page costs while it waits at the main menu,
 // against an empty page, in Debian's headless Chromium.
 //
-//   ./web.sh && (cd tests/web && npm ci) && node bench/web_site.mjs
+//   node bench/web_site.mjs
+//
+// On a fresh clone it first builds the site and installs the browser tests' modules from their
+// lockfile (and Debian's chromium and npm where they are missing), as tests/web/run.sh does.
 //
 // CPU is counted for every process of the browser (/proc), so the audio thread and the audio
 // service are in it, over 10 s each.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 
-import { launch, serveSite, site, sleep } from '../tests/web/support.mjs';
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const run = (cmd, args, cwd = root) => execFileSync(cmd, args, { cwd, stdio: 'inherit' });
+const onPath = (cmd) => {
+  try {
+    execFileSync('sh', ['-c', `command -v ${cmd}`], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+// What a fresh clone lacks, before the modules that need it are loaded.
+const missing = [];
+if (!process.env.TONALVIA_CHROMIUM && !fs.existsSync('/usr/bin/chromium')) missing.push('chromium');
+if (!onPath('npm')) missing.push('npm');
+if (missing.length) run('bash', ['scripts/ensure_packages.sh', ...missing]);
+const tests = path.join(root, 'tests/web');
+const lock = path.join(tests, 'package-lock.json');
+const installed = path.join(tests, 'node_modules/.tonalvia-lock');
+if (!fs.existsSync(installed) || !fs.readFileSync(installed).equals(fs.readFileSync(lock))) {
+  run('npm', ['ci', '--no-audit', '--no-fund'], tests);
+  fs.copyFileSync(lock, installed);
+}
+if (!process.env.TONALVIA_SITE && !fs.existsSync(path.join(root, 'build-web/site/index.html'))) {
+  run('bash', ['web.sh']);
+}
+const { launch, serveSite, site, sleep } = await import('../tests/web/support.mjs');
 
 const kib = (n) => `${(n / 1024).toFixed(1)} KiB`;
 

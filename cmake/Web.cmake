@@ -6,13 +6,15 @@
 # ProgramEnd, so C++ exceptions stay on (emcc leaves them off unless asked), in every library:
 # the layers are defined before this file is read.
 add_compile_options(-fexceptions)
-foreach(layer tonalvia_console tonalvia_media tonalvia_core tonalvia_sections tonalvia_program)
+foreach(layer tonalvia_console tonalvia_media tonalvia_core tonalvia_sections tonalvia_program
+              tonalvia_web_parts)
   target_compile_options(${layer} PRIVATE -fexceptions)
 endforeach()
 
-tonalvia_library(tonalvia_web_host host/web browser_keys.cpp png_stream.cpp sound_clock.cpp
-                 web_host.cpp)
-target_link_libraries(tonalvia_web_host PUBLIC tonalvia_console tonalvia_media)
+# The browser's host: its parts that need no browser (tonalvia_web_parts, CMakeLists.txt) and the
+# host itself.
+tonalvia_library(tonalvia_web_host host/web web_host.cpp)
+target_link_libraries(tonalvia_web_host PUBLIC tonalvia_web_parts tonalvia_console tonalvia_media)
 
 add_executable(tonalvia app/web_main.cpp)
 target_link_libraries(tonalvia PRIVATE tonalvia_web_host tonalvia_program)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "console/console.h"
 #include "console/field_reader.h"
@@ -31,6 +32,28 @@ bool textHasItsForm(std::string_view bytes, std::size_t start, const std::string
   return true;
 }
 
+// A field read from bytes cut short (the first mebibyte of a longer file) that says it is
+// finished is the field read from the whole: only a field that runs on to the cut may differ.
+template <typename Field>
+void checkCutReads(std::string_view bytes, std::size_t start, std::size_t end, int code,
+                   const Field& field) {
+  for (const std::size_t cut : {end - 1, start + (end - start) / 2, end}) {
+    if (cut < start || cut > bytes.size()) continue;
+    std::size_t pos = start;
+    bool unfinished = false;
+    Field got = field;
+    int gotCode;
+    if constexpr (std::is_same_v<Field, float>) {
+      gotCode = readNumberField(bytes.substr(0, cut), pos, got, &unfinished);
+    } else {
+      gotCode = readTextField(bytes.substr(0, cut), pos, got, &unfinished);
+    }
+    if (unfinished) continue;
+    FUZZ_CHECK(gotCode == code);
+    if (code == 0) FUZZ_CHECK(got == field);
+  }
+}
+
 // Reads one field; returns false when the bytes are used up.
 bool readOne(std::string_view bytes, std::size_t& pos, bool number) {
   const std::size_t before = pos;
@@ -42,6 +65,7 @@ bool readOne(std::string_view bytes, std::size_t& pos, bool number) {
     // Never an infinity or NaN in the record: too large is an overflow, and no text reads NaN.
     if (code == 0) FUZZ_CHECK(std::isfinite(value));
     if (code != 0) FUZZ_CHECK(value == 1234.5f);
+    checkCutReads(bytes, before, pos, code, value);
   } else {
     std::string text = "unchanged";
     code = readTextField(bytes, pos, text);
@@ -50,6 +74,7 @@ bool readOne(std::string_view bytes, std::size_t& pos, bool number) {
     if (code != 0) FUZZ_CHECK(text == "unchanged");
     // Every byte of the text came from the file, between where the read started and ended.
     if (code == 0) FUZZ_CHECK(text.size() <= pos - before);
+    checkCutReads(bytes, before, pos, code, text);
   }
   FUZZ_CHECK(pos <= bytes.size());
   FUZZ_CHECK(pos >= before);

@@ -1,29 +1,18 @@
 #pragma once
-// The platform of the fuzz targets: a virtual clock that moves only when the program waits, no
-// keys, and a tone queue whose tones finish the moment they are queued, so that nothing a target
-// does can wait for real time or for a sound that never plays.
+// The platform of the fuzz targets: the virtual host (media/virtual_host.h), whose clock moves only
+// when the program waits, with no keys and a tone queue whose tones finish the moment it is full,
+// so that nothing a target does can wait for real time or for hours of sound.
 #include <cstdio>
 #include <cstdlib>
 
 #include "console/console.h"
+#include "media/virtual_host.h"
 
 namespace tonalvia::fuzz {
 
-class FuzzHost : public Host {
+class FuzzHost : public media::VirtualHost {
  public:
-  Time now() override { return now_; }
-  void waitUntil(Time t) override {
-    if (t > now_) now_ = t;
-  }
-  void noKeyWaiting() override { now_ += kTimePerPollStep; }
-  void waitForToneSlot() override {
-    if (pc_) pc_->tones.finishedUpTo(pc_->tones.pushed());
-  }
-  void attach(const Attachment& pc) override { pc_ = &pc; }
-
- private:
-  Time now_ = 0;
-  const Attachment* pc_ = nullptr;
+  FuzzHost() : VirtualHost(Tones::EndAtOnce) {}
 };
 
 // A broken invariant stops the run as a sanitizer report does, so that libFuzzer keeps the input.

@@ -52,15 +52,14 @@ fi
 # exact and builds in half the time of -O2.
 say "sanitizer build with the fuzz targets (build-asan)"
 logs="$root/build-asan/sanitizer-logs"
-targets=(field_reader settings_loader draw numeric replay_script)
+targets=(field_reader settings_loader draw numeric replay_script results_table)
 # A tree configured earlier with another compiler keeps it in its cache: start that one afresh.
 if [ -f build-asan/CMakeCache.txt ] &&
    ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-asan/CMakeCache.txt; then
   rm -rf build-asan
 fi
-if CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" -DTONALVIA_SANITIZE=ON \
-     -DTONALVIA_FUZZ=ON -DTONALVIA_BUILD_BENCH=OFF >/dev/null &&
+# The configuration is the preset "sanitizers" (CMakePresets.json).
+if cmake --preset sanitizers >/dev/null &&
    cmake --build build-asan -j"$jobs"; then
   built=1
 else
@@ -120,7 +119,7 @@ if [ "$built" = 1 ]; then
       -print_final_stats=1 -artifact_prefix="$dir/" >"$dir/log" 2>&1
     echo $? >"$dir/status"
   }
-  # The targets' inputs take milliseconds, far from the 5 s that count as a hang, so all five
+  # The targets' inputs take milliseconds, far from the 5 s that count as a hang, so all of them
   # share the machine for the same 30 s rather than queueing for it.
   for t in "${targets[@]}"; do fuzz_one "$t" & done
   wait

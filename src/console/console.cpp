@@ -18,6 +18,14 @@ ScreenState& Console::screenStep() {
   return s_->screen;
 }
 
+void Console::reportTestResult(const TestResult& result) {
+  // A host that cannot keep the record (no memory left for it) must not end the program over it.
+  try {
+    host_.testFinished(result);
+  } catch (const std::exception&) {
+  }
+}
+
 const Screen& Console::screen() const {
   return s_->screen.screen;
 }

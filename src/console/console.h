@@ -99,6 +99,11 @@ class Console {
   void discardKeys();
   Number inputNumber(std::string_view promptCp437);
 
+  // ---- The host's record of results --------------------------------------------------------
+  // Hands a finished test to the host (Host::testFinished). No operation of the program's: it
+  // takes no time, counts no step and cannot fail.
+  void reportTestResult(const TestResult& result);
+
   // ---- Files: the one file number the program uses ------------------------------------------
   // Reads the whole file from where the host keeps files (Host::readWholeFile). Opening while
   // the file is open fails with 55; a missing file 53, no permission 70, a directory or other

@@ -37,8 +37,10 @@ void endField(std::string_view bytes, std::size_t& pos) {
 
 }  // namespace
 
-int readNumberField(std::string_view bytes, std::size_t& pos, float& value) {
-  if (!startField(bytes, pos)) return failure::kInputPastEnd;
+int readNumberField(std::string_view bytes, std::size_t& pos, float& value, bool* unfinished) {
+  const bool started = startField(bytes, pos);
+  if (unfinished) *unfinished = pos >= bytes.size();
+  if (!started) return failure::kInputPastEnd;
   std::string text;
   for (; pos < bytes.size(); ++pos) {
     const char c = bytes[pos];
@@ -46,6 +48,7 @@ int readNumberField(std::string_view bytes, std::size_t& pos, float& value) {
     if (c == kLineFeed || c == kTab) continue;
     text.push_back(c);
   }
+  if (unfinished) *unfinished = pos >= bytes.size();
   endField(bytes, pos);
   const std::optional<float> v = leadingFloat(text);
   // Never an infinity in memory: a number beyond the float range is an overflow.
@@ -54,8 +57,10 @@ int readNumberField(std::string_view bytes, std::size_t& pos, float& value) {
   return 0;
 }
 
-int readTextField(std::string_view bytes, std::size_t& pos, std::string& text) {
-  if (!startField(bytes, pos)) return failure::kInputPastEnd;
+int readTextField(std::string_view bytes, std::size_t& pos, std::string& text, bool* unfinished) {
+  const bool started = startField(bytes, pos);
+  if (unfinished) *unfinished = pos >= bytes.size();
+  if (!started) return failure::kInputPastEnd;
   std::string t;
   if (bytes[pos] == '"') {
     // Everything up to the closing quote, commas and line ends included; no escapes.
@@ -63,6 +68,7 @@ int readTextField(std::string_view bytes, std::size_t& pos, std::string& text) {
     const std::size_t end = close == std::string_view::npos ? bytes.size() : close;
     t.assign(bytes.substr(pos + 1, end - pos - 1));
     pos = close == std::string_view::npos ? bytes.size() : close + 1;
+    if (unfinished) *unfinished = close == std::string_view::npos;
   } else {
     for (; pos < bytes.size(); ++pos) {
       const char c = bytes[pos];
@@ -70,6 +76,7 @@ int readTextField(std::string_view bytes, std::size_t& pos, std::string& text) {
       if (c == kLineFeed || c == kTab) continue;
       t.push_back(c);
     }
+    if (unfinished) *unfinished = pos >= bytes.size();
   }
   endField(bytes, pos);
   text = std::move(t);

@@ -88,12 +88,14 @@ bool Console::openForInput(std::string_view name) {
 
 namespace {
 
-// A field read that reached the end of what was read of a longer file ran past the limit,
-// whatever it made of the bytes it had: no failure then, the caller asks inputPastLimit.
+// A field that reached the end of what was read of a longer file, with nothing there that ends
+// it, runs past the limit, whatever it made of the bytes it had: no failure then, the caller asks
+// inputPastLimit. A field that ends inside, its separator or line end past the limit, is read.
 template <typename Read>
 int readField(FileState& f, Read read) {
-  const int code = read(std::string_view(f.bytes), f.pos);
-  if (f.cut && f.pos >= f.bytes.size()) {
+  bool unfinished = false;
+  const int code = read(std::string_view(f.bytes), f.pos, &unfinished);
+  if (f.cut && unfinished) {
     f.pastLimit = true;
     return 0;
   }
@@ -106,8 +108,8 @@ bool Console::inputNumberField(Number& value) {
   step();
   FileState& f = s_->file;
   if (!f.open) return fail(failure::kInputPastEnd);
-  const int code = readField(f, [&](std::string_view bytes, std::size_t& pos) {
-    return readNumberField(bytes, pos, value);
+  const int code = readField(f, [&](std::string_view bytes, std::size_t& pos, bool* unfinished) {
+    return readNumberField(bytes, pos, value, unfinished);
   });
   if (code != 0) return fail(code);
   return true;
@@ -117,8 +119,9 @@ bool Console::inputTextField(std::string& text) {
   step();
   FileState& f = s_->file;
   if (!f.open) return fail(failure::kInputPastEnd);
-  const int code = readField(
-      f, [&](std::string_view bytes, std::size_t& pos) { return readTextField(bytes, pos, text); });
+  const int code = readField(f, [&](std::string_view bytes, std::size_t& pos, bool* unfinished) {
+    return readTextField(bytes, pos, text, unfinished);
+  });
   if (code != 0) return fail(code);
   return true;
 }

@@ -2,12 +2,15 @@
 // at once, so a failure half-way (write-protected disk, full disk) would leave an empty or cut
 // file, and without its donor lines and check value the program refuses to start. So the old
 // file stays byte for byte as it was until the new one is complete on disk.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -69,6 +72,40 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// The number in a name of the form ".Tonalvia-PID-N.tmp" that createTemporary gives, or 0.
+pid_t pidOfTemporary(std::string_view name) {
+  constexpr std::string_view prefix = ".Tonalvia-", suffix = ".tmp";
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return 0;
+  name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size()) return 0;
+  auto digits = [](std::string_view d) {
+    return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(name.substr(0, dash)) || !digits(name.substr(dash + 1)) || dash > 9) return 0;
+  return static_cast<pid_t>(std::stol(std::string(name.substr(0, dash))));
+}
+
+// A save killed between making its new file and renaming it (SIGKILL, a power cut) leaves the
+// new file behind under its hidden name. Such files of this user in the folder whose process no
+// longer runs are removed; a save under way in another process keeps its file.
+void removeLeftTemporaries(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const int fd = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    const pid_t pid = pidOfTemporary(entry->d_name);
+    if (pid <= 0 || pid == getpid()) continue;
+    struct stat st;
+    if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid())
+      continue;
+    if (kill(pid, 0) == 0 || errno != ESRCH) continue;
+    unlinkat(fd, entry->d_name, 0);
+  }
+  closedir(dir);
+}
+
 // Opens a new, so far unused file beside `target` (O_EXCL: never someone else's file).
 int createTemporary(const std::string& target, std::string& tempName) {
   static unsigned counter = 0;
@@ -127,23 +164,30 @@ int replaceFileContents(const std::string& name, std::string_view bytes) {
     if (access(target.c_str(), W_OK) != 0) return failureCodeOf(errno);
   }
 
+  removeLeftTemporaries(folderOf(target));
   std::string tempName;
   const int fd = createTemporary(target, tempName);
   if (fd < 0) {
+    // No new file can be made (a folder the user may not write, no inode left, ...): the old
+    // one, writable, is written where it stands instead, as careful editors do.
     const int err = errno;
-    if (exists && replaceImpossible(err)) return writeInPlace(target, bytes);
+    if (exists) return writeInPlace(target, bytes);
     return failureCodeOf(err);
   }
 
   int err = 0;
   if (exists) {
     // The new file takes the old one's owner and group (a save as root must not hand the user's
-    // file to root) and its permission bits; a first file gets the umask's default. Another
-    // user's file cannot be given away by anyone but root: then at least its group is kept.
+    // file to root) and its permission bits; a first file gets the umask's default. Only root
+    // gives a file away, and only a member of a group gives it that group: a new file that
+    // cannot take them (a group member saving another user's group-writable file) would take
+    // the file from its owner, so the old one is written in place instead.
     struct stat made;
     if (fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
         fchown(fd, old.st_uid, old.st_gid) != 0) {
-      (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+      close(fd);
+      unlink(tempName.c_str());
+      return writeInPlace(target, bytes);
     }
     if (fchmod(fd, old.st_mode & 07777) != 0) err = errno;
   }

@@ -25,6 +25,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/test_result.h"
 #include "console/time.h"
 #include "console/tone_queue.h"
 
@@ -75,6 +76,11 @@ class Host {
   virtual void waitForToneSlot() = 0;
   // Every call of sound and beep, for the replay tool's tone log.
   virtual void soundCalled(const SoundCall&) {}
+  // A hearing test has ended: its result or error screen has just been drawn. A host that keeps
+  // results stamps the record with the time and the ear and stores it; the others ignore it. It
+  // must neither wait nor throw, and whatever goes wrong in it stays the host's: the program's
+  // screens, sounds and timing are the same with or without it.
+  virtual void testFinished(const TestResult&) {}
 
   // The settings file, kept where the host keeps files. Both return 0 or the failure code the
   // program reports. The default is the current folder of the file system (file_input.cpp,

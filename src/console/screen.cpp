@@ -29,6 +29,15 @@ Rgb rgbOfDisplayColour(int c) {
   return Rgb{channel(2, 5), channel(1, 4), channel(0, 3)};
 }
 
+long long windowPixelX(const WorldWindow& w, double x) {
+  return roundHalfEven((x - w.xMin) * (kScreenWidth - 1) / (w.xMax - w.xMin));
+}
+
+long long windowPixelY(const WorldWindow& w, double y) {
+  return roundHalfEven((kScreenHeight - 1) -
+                       (y - w.yMin) * (kScreenHeight - 1) / (w.yMax - w.yMin));
+}
+
 namespace screen_ops {
 
 int colourIndex(Number v) {
@@ -37,15 +46,12 @@ int colourIndex(Number v) {
 
 long long mapX(const ScreenState& s, Number x) {
   if (!s.windowOn) return roundHalfEven(x);
-  return roundHalfEven((static_cast<double>(x) - s.windowXMin) * (kScreenWidth - 1) /
-                       (s.windowXMax - s.windowXMin));
+  return windowPixelX({s.windowXMin, s.windowYMin, s.windowXMax, s.windowYMax}, x);
 }
 
 long long mapY(const ScreenState& s, Number y) {
   if (!s.windowOn) return roundHalfEven(y);
-  return roundHalfEven((kScreenHeight - 1) - (static_cast<double>(y) - s.windowYMin) *
-                                                 (kScreenHeight - 1) /
-                                                 (s.windowYMax - s.windowYMin));
+  return windowPixelY({s.windowXMin, s.windowYMin, s.windowXMax, s.windowYMax}, y);
 }
 
 void setPen(ScreenState& s, long long x, long long y) {

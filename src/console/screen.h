@@ -29,6 +29,17 @@ struct Screen {
   std::uint8_t at(int x, int y) const { return pixels[y * kScreenWidth + x]; }
 };
 
+// A coordinate window: the world coordinates that the screen's left and right, bottom and top
+// edges stand for (y grows upwards).
+struct WorldWindow {
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+// The pixel a world coordinate lands on, rounded to nearest (halves to even), as every drawing
+// operation places it while the window is set. Pure, so that what the program knows of a
+// diagram can be read from the pixels the diagram shows.
+long long windowPixelX(const WorldWindow& w, double x);
+long long windowPixelY(const WorldWindow& w, double y);
+
 // A copied screen rectangle, as getImage fills it and putImage puts it.
 struct Image {
   int width = 0;

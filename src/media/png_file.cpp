@@ -2,39 +2,60 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <memory>
+#include <cstring>
+
+#include "media/cut_output.h"
 
 namespace tonalvia::media {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+// What went wrong while libpng wrote: the system's reason for a failed write, or libpng's own
+// message. libpng's default handlers would print it themselves, without the program's name.
+struct Writing {
+  std::FILE* file = nullptr;
+  std::string reason;
 };
 
-}  // namespace
+[[noreturn]] void onPngError(png_structp png, png_const_charp message) {
+  auto* w = static_cast<Writing*>(png_get_error_ptr(png));
+  if (w->reason.empty()) w->reason = message;
+  png_longjmp(png, 1);
+}
 
-bool writePng(const std::filesystem::path& path, const Screen& screen, std::string& error) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
-    error = "cannot write " + path.string();
-    return false;
+void onPngWarning(png_structp, png_const_charp) {
+  // Nothing the picture loses: a warning is no reason to fail or to speak.
+}
+
+void writeBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* w = static_cast<Writing*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, length, w->file) != length) {
+    w->reason = std::strerror(errno);
+    png_error(png, "write error");
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+}
+
+void flushBytes(png_structp) {
+  // Flushed once, at the end, where a failure is seen.
+}
+
+// The whole picture into `file`, or false with `w.reason` set.
+bool writePicture(Writing& w, const Screen& screen) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, onPngError, onPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
-    error = "out of memory writing " + path.string();
+    w.reason = "out of memory";
     return false;
   }
   // libpng reports errors by longjmp; nothing with a destructor lives between here and the end.
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    error = "cannot write " + path.string();
     return false;
   }
-  png_init_io(png, file.get());
+  png_set_write_fn(png, &w, writeBytes, flushBytes);
   png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
@@ -48,11 +69,32 @@ bool writePng(const std::filesystem::path& path, const Screen& screen, std::stri
     png_write_row(png, &screen.pixels[static_cast<std::size_t>(y) * kScreenWidth]);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
-    error = "cannot write " + path.string();
+  return true;
+}
+
+}  // namespace
+
+bool writePng(const std::filesystem::path& path, const Screen& screen, std::string& error) {
+  Writing w;
+  w.file = std::fopen(path.c_str(), "wb");
+  if (!w.file) {
+    error = "cannot write " + path.string() + ": " + std::strerror(errno);
     return false;
   }
-  return true;
+  bool ok = writePicture(w, screen);
+  if (ok && std::fflush(w.file) != 0) {
+    w.reason = std::strerror(errno);
+    ok = false;
+  }
+  const bool plain = isPlainFile(w.file);
+  if (std::fclose(w.file) != 0 && ok) {
+    w.reason = std::strerror(errno);
+    ok = false;
+  }
+  if (ok) return true;
+  if (plain) removeCutOutput(path);
+  error = "cannot write " + path.string() + ": " + w.reason;
+  return false;
 }
 
 }  // namespace tonalvia::media

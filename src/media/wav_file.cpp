@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "media/cut_output.h"
+
 namespace tonalvia::media {
 namespace {
 
@@ -65,6 +67,7 @@ bool WavWriter::open(const std::filesystem::path& path, int sampleRate, std::str
   }
   // Large buffer: the virtual clock hands over a few samples at a time.
   std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+  plain_ = isPlainFile(file_);
   unsigned char header[kHeaderSize];
   fillHeader(header, sampleRate, 0);
   sampleRate_ = sampleRate;
@@ -91,8 +94,11 @@ bool WavWriter::close(std::string& error) {
     failed_ = true;
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
-  if (failed_) error = "cannot write " + path_.string();
-  return !failed_;
+  if (!failed_) return true;
+  // A recording cut short by a full disk is no recording: nothing is left of it.
+  if (plain_) removeCutOutput(path_);
+  error = "cannot write " + path_.string();
+  return false;
 }
 
 }  // namespace tonalvia::media

@@ -39,6 +39,7 @@ class WavWriter {
   std::uint64_t samples_ = 0;
   int sampleRate_ = 0;
   bool failed_ = false;
+  bool plain_ = false;  // a plain file, removed when the recording cannot be written whole
   bool full_ = false;
   std::uint64_t maxSamples_ = kMaxSamples;
 };

@@ -98,17 +98,24 @@ TEST_P(RefusedLines, AreAUsageMessageAndStatus2) {
   EXPECT_NE(p.err.find("'prog --help'"), std::string::npos) << p.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, RefusedLines,
-                         ::testing::Values(Refused{{"--bogus"}, "unknown option '--bogus'"},
-                                           Refused{{"--bogus=1"}, "unknown option '--bogus'"},
-                                           Refused{{"-h"}, "unknown option '-h'"},
-                                           // An unknown option before --help is still an error.
-                                           Refused{{"-x", "--help"}, "unknown option '-x'"},
-                                           Refused{{"--ear"}, "option '--ear' needs a value"},
-                                           Refused{{"--quiet=yes"},
-                                                   "option '--quiet' takes no value"},
-                                           Refused{{"--help=me"}, "option '--help' takes no value"},
-                                           Refused{{"a", "b"}, "unexpected argument 'b'"}));
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, RefusedLines,
+    ::testing::Values(Refused{{"--bogus"}, "unknown option '--bogus'"},
+                      Refused{{"--bogus=1"}, "unknown option '--bogus'"},
+                      Refused{{"-h"}, "unknown option '-h'"},
+                      // An unknown option before --help is still an error.
+                      Refused{{"-x", "--help"}, "unknown option '-x'"},
+                      Refused{{"--ear"}, "option '--ear' needs a value"},
+                      Refused{{"--quiet=yes"}, "option '--quiet' takes no value"},
+                      Refused{{"--help=me"}, "option '--help' takes no value"},
+                      Refused{{"a", "b"}, "unexpected argument 'b'"},
+                      // What was typed is quoted; a control byte in it
+                      // is shown, not sent to the terminal.
+                      Refused{{"--bo\x1b[2Jgus"}, "unknown option '--bo\\x1b[2Jgus'"},
+                      Refused{{"a",
+                               "b\x01"
+                               "c\x7f"},
+                              "unexpected argument 'b\\x01c\\x7f'"}));
 
 TEST(CommandLine, AMissingOperandIsNamed) {
   cli::Usage one = kUsage;
@@ -193,6 +200,17 @@ TEST(Programs, RefuseAnUnknownOptionWithStatus2BeforeAnythingElse) {
     EXPECT_EQ(r.err.rfind(p.name + ": unknown option '--frobnicate'\nusage: " + p.name, 0), 0u)
         << r.err;
   }
+}
+
+// The window program checks --ear itself: the value is quoted as the others are.
+TEST(Programs, QuoteAWrongEarWithoutItsControlBytes) {
+  if (!fs::exists(test::windowProgram())) GTEST_SKIP() << "the window program is not built";
+  const fs::path dir = test::makeTempDir("options");
+  const auto r = runWithoutDisplay(test::windowProgram(), {"--ear", "\x1b]0;left\x07"}, dir);
+  EXPECT_EQ(r.exitStatus, 2);
+  EXPECT_EQ(r.err.rfind("tonalvia: --ear takes left, right or both, not '\\x1b]0;left\\x07'\n", 0),
+            0u)
+      << r.err;
 }
 
 }  // namespace

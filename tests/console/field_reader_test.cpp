@@ -159,6 +159,41 @@ TEST(FieldReader, AnyBytesEndInBoundedReads) {
   }
 }
 
+// Bytes cut from a longer file (its first mebibyte): whether the field read from them may go on
+// past the cut. A field is finished by what ends it (a closing quote, a separator, a blank after
+// a number, the end-of-file mark); what follows that may lie past the cut.
+struct CutCase {
+  const char* bytes;
+  bool number;
+  bool unfinished;
+};
+
+TEST(FieldReader, SaysWhetherAFieldRunsOnToTheEndOfTheBytes) {
+  // Unfinished: no closing quote yet; a line feed does not end an unquoted text; after "12" the
+  // next byte could be a digit; no field started at all lies past the cut. The end-of-file mark
+  // ends the bytes' fields: none lies past it.
+  const CutCase cases[] = {
+      {"\"abc\"", false, false},   {"\"abc\"\r", false, false}, {"\"abc", false, true},
+      {"\"ab,c\r\n", false, true}, {"abc,", false, false},      {"abc\r", false, false},
+      {"abc", false, true},        {"abc\n", false, true},      {"12,", true, false},
+      {"12 ", true, false},        {"12\r", true, false},       {"12", true, true},
+      {"1\n", true, true},         {"   ", true, true},         {"", false, true},
+      {"\x1a", true, false},
+  };
+  for (const CutCase& c : cases) {
+    std::size_t pos = 0;
+    bool unfinished = !c.unfinished;
+    float v = 0;
+    std::string t;
+    if (c.number) {
+      readNumberField(c.bytes, pos, v, &unfinished);
+    } else {
+      readTextField(c.bytes, pos, t, &unfinished);
+    }
+    EXPECT_EQ(unfinished, c.unfinished) << testing::PrintToString(std::string(c.bytes));
+  }
+}
+
 TEST(FieldReader, HugeFieldsAreReadInOnePass) {
   // One megabyte of digits overflows; one megabyte of text is one field.
   const std::string digits(1 << 20, '9');

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "console/screen_fixture.h"
-#include "support/test_support.h"
+#include "support/files.h"
+#include "support/process.h"
 
 namespace tonalvia::test {
 namespace {

@@ -1,5 +1,6 @@
 // The hearing test end to end: the replay tool runs the program with keys at chosen virtual
-// times, and the checks read its tone log and its pictures.
+// times, and the checks read its tone log and compare its pictures with reviewed ones
+// (tests/fixtures/hearing_test).
 //
 // Timing, as the tone queue makes it: a pass's sweep begins on a clock tick (its two-second pause
 // ends on one); its first tone starts on the next tone unit. The first 32 sound calls return at
@@ -9,17 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
 #include "console/time.h"
 #include "sections/hearing_test/evaluation.h"
-#include "support/fake_host.h"
 #include "support/test_support.h"
 
 namespace tonalvia::test {
@@ -28,9 +23,6 @@ namespace {
 constexpr Time kTick = kTimePerTick;
 constexpr Time kUnit = kTimePerToneUnit;
 constexpr double kUnitSeconds = static_cast<double>(kUnit) / kTimePerSecond;
-
-// Colours of the scheme "Farbe", which every settings file here uses.
-constexpr int kText = 6, kTitle = 14, kAccent = 12;
 
 // A settings file with the scheme "Farbe" and the donor line "Test".
 std::string settingsFile(std::string_view parameterTwo, std::string_view parameterOne,
@@ -62,62 +54,10 @@ std::vector<std::vector<ToneLine>> passesOf(const std::vector<ToneLine>& calls) 
   return passes;
 }
 
-struct Rect {
-  int x1, y1, x2, y2;
-  bool holds(int x, int y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
-};
-
-// The 23 x 23 pixels of the cursor image at top-left (x, y).
-Rect cursorRect(int x, int y) {
-  return {x, y, x + 22, y + 22};
-}
-
-// The cells of `cp437` at (row, column) must look as they do with only that text printed there
-// in colour fg. Blank cells are not compared (frame lines drawn later run through some), nor are
-// the pixels in `skip` (the cursor, frame lines drawn over a character).
-void expectText(const Shot& shot, int row, int column, int fg, std::string_view cp437,
-                const std::vector<Rect>& skip = {}) {
-  FakeHost host;
-  Console pc(host);
-  pc.setGraphicsMode();
-  pc.setColor(fg, 7);
-  pc.locate(row, column);
-  pc.printText(cp437);
-  int wrong = 0;
-  for (std::size_t i = 0; i < cp437.size(); ++i) {
-    if (cp437[i] == ' ') continue;
-    const int left = 8 * (column - 1 + static_cast<int>(i));
-    for (int y = 16 * (row - 1); y < 16 * row; ++y) {
-      for (int x = left; x < left + 8; ++x) {
-        bool skipped = false;
-        for (const Rect& r : skip) skipped = skipped || r.holds(x, y);
-        if (!skipped && shot.at(x, y) != pc.screen().at(x, y)) ++wrong;
-      }
-    }
-  }
-  EXPECT_EQ(wrong, 0) << "pixels differ in row " << row << " from column " << column << ": \""
-                      << utf8FromCp437(cp437) << "\"";
-}
-
-struct Pixel {
-  int x, y, colour;
-};
-void expectPixels(const Shot& shot, const std::vector<Pixel>& pixels, const char* what) {
-  for (const Pixel& p : pixels)
-    EXPECT_EQ(shot.at(p.x, p.y), p.colour) << what << " at (" << p.x << ", " << p.y << ")";
-}
-
-// The result menu's frame, buttons and key squares, at the corners where later lines of the
-// frame's order draw over earlier ones.
-void expectResultFrame(const Shot& shot) {
-  expectPixels(
-      shot,
-      {{80, 30, 15},   {551, 30, 8},   {80, 284, 8},  {551, 284, 8},  {81, 31, 15},   {81, 281, 15},
-       {550, 31, 8},   {300, 30, 15},  {300, 283, 8}, {120, 185, 15}, {505, 185, 8},  {120, 245, 8},
-       {505, 245, 8},  {240, 330, 15}, {370, 330, 8}, {240, 355, 8},  {240, 362, 15}, {370, 387, 8},
-       {250, 334, 14}, {268, 334, 8},  {250, 351, 8}, {250, 366, 14}, {260, 366, 14}, {250, 383, 8},
-       {268, 383, 8},  {250, 340, 14}, {268, 340, 8}},
-      "result frame");
+// The shot `name` of the run equals the reviewed picture tests/fixtures/hearing_test/`reviewed`.
+::testing::AssertionResult looksAsReviewed(const ReplayRun& run, const std::string& name,
+                                           const std::string& reviewed) {
+  return matchesPicture(run.file(name), fixture("hearing_test", reviewed));
 }
 
 // `before` shows the cursor at top-left (x, y), `after` the same screen with the cursor moved one
@@ -138,12 +78,6 @@ void expectCursorMovedRight(const Shot& before, const Shot& after, int x, int y)
     }
   }
   EXPECT_EQ(wrong, 0) << "the cursor is not at (" << x << ", " << y << ")";
-}
-
-void expectMenuTexts(const Shot& shot) {
-  // The key squares run through the digits' cells; the rest of each line is untouched.
-  expectText(shot, 22, 35, kText, " neuer Test"_cp);
-  expectText(shot, 24, 35, kText, " Hauptmenü"_cp);
 }
 
 TEST(HearingTestRun, PassWithoutKeyQueuesEveryHertzDownTo3000ThenMissedTone) {
@@ -181,21 +115,12 @@ TEST(HearingTestRun, PassWithoutKeyQueuesEveryHertzDownTo3000ThenMissedTone) {
   EXPECT_NEAR((last - first) / kUnitSeconds + 32, 17001, 0.01);
 
   // The beep comes first, over the instruction screen with its first field still waiting.
-  const Shot beeping = readShot(run.file("beeping.png"));
-  expectText(beeping, 21, 34, kAccent, "   läuft    "_cp);
-  expectPixels(beeping, {{80, 380, 12}, {79, 379, 15}}, "field 1 waiting");
-
-  const Shot shot = readShot(run.file("missed.png"));
-  expectText(shot, 5, 13, kAccent, "                       FEHLER:"_cp);
-  expectText(shot, 7, 13, kText, "  Sie haben eine Frequenz von 3000 Hertz nicht erfasst."_cp);
-  expectText(shot, 11, 13, kText, "              oder Sie sind schwerhörig."_cp);
-  expectText(shot, 13, 13, kAccent, "                   In diesem Falle"_cp);
-  expectText(shot, 15, 13, kAccent, "               den Besuch eines Arztes."_cp,
-             {cursorRect(311, 235)});
-  expectMenuTexts(shot);
-  expectResultFrame(shot);
+  EXPECT_TRUE(looksAsReviewed(run, "beeping.png", "beeping.png"));
+  // Then the error screen of a missed tone, with the result menu.
+  EXPECT_TRUE(looksAsReviewed(run, "missed.png", "missed.png"));
   // Chosen by its digit, the test leaves the cursor where start-up put it.
-  expectCursorMovedRight(shot, readShot(run.file("moved.png")), 311, 235);
+  expectCursorMovedRight(readShot(run.file("missed.png")), readShot(run.file("moved.png")), 311,
+                         235);
 }
 
 // A test whose keys fall at computed times. `afterUnits[k]` is the unit of pass k's sweep half a
@@ -268,16 +193,8 @@ TEST(HearingTestRun, KeysAtChosenTimesRecordTheirSteps) {
     for (std::size_t i = 0; i < steps; ++i) EXPECT_EQ(passes[k][i].hz, 20000.0 - 20.0 * i);
   }
   // Recorded 17980 four times and 20000 - 20 once: the sensitivity 800 admits the deviation 800.
+  EXPECT_TRUE(looksAsReviewed(r.run, "result.png", "result_18380.png"));
   const Shot shot = readShot(r.run.file("result.png"));
-  expectText(shot, 5, 13, kTitle, "                      ERGEBNIS:"_cp);
-  expectText(shot, 7, 13, kText, "      Sie haben insgesamt fünf Töne realisiert."_cp);
-  expectText(shot, 8, 13, kText, " Um ein möglichst aussagefähiges Ergebnis zu bekommen,"_cp);
-  expectText(shot, 9, 13, kText, " wurde aus diesen Werten der arithmetische Mittelwert"_cp);
-  expectText(shot, 10, 13, kText, "                      errechnet."_cp);
-  expectText(shot, 13, 17, kText, "Sie nehmen Töne wahr bis zu einer Frequenz von "_cp);
-  expectText(shot, 15, 34, kTitle, "18380 Hertz"_cp, {cursorRect(311, 235)});
-  expectMenuTexts(shot);
-  expectResultFrame(shot);
   expectCursorMovedRight(shot, readShot(r.run.file("result-moved.png")), 311, 235);
   // No pause after the fifth field changed colour: a unit later the result is up.
   EXPECT_EQ(readShot(r.run.file("right-after.png")).pixels, shot.pixels);
@@ -289,94 +206,20 @@ TEST(HearingTestRun, SpreadAboveSensitivityIsRejected) {
   const std::vector<ToneLine> calls = readToneLog(r.run.file("tones.txt"));
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back().kind, "beep");
-  const Shot shot = readShot(r.run.file("result.png"));
-  expectText(shot, 4, 13, kAccent, "                       FEHLER:"_cp);
-  expectText(shot, 6, 13, kText, "        Die von Ihnen wahrgenommenen Töne liegen"_cp);
-  expectText(shot, 7, 13, kText, "               sehr stark auseinander."_cp);
-  expectText(shot, 8, 13, kText, "    Da Ihr Hörvermögen wohl kaum solch kurzzeitigen"_cp);
-  expectText(shot, 9, 13, kText, "        Schwankungen unterliegt, wird vermutet,"_cp);
-  expectText(shot, 10, 13, kText, "     daß Sie den Test nicht ausreichend aufmerksam"_cp);
-  expectText(shot, 11, 13, kText, "                   verfolgt haben."_cp);
-  expectText(shot, 14, 13, kAccent, "               bitte  erneut  versuchen !"_cp);
-  expectText(shot, 17, 13, kText, "       Ursache: Grundgesamtheitsabweichung  800"_cp,
-             {cursorRect(311, 235)});
-  expectMenuTexts(shot);
-  expectResultFrame(shot);
+  // The error screen names the deviation, 800.
+  EXPECT_TRUE(looksAsReviewed(r.run, "result.png", "spread_800.png"));
 }
 
 TEST(HearingTestRun, InstructionScreenAndProgressFields) {
   PlannedRun r = runPlanned(kSpreadPlan, settingsFile(".01", "20", "700"));
   ASSERT_EQ(r.run.exitStatus, 0) << r.run.err;
 
-  const Shot typed = readShot(r.run.file("typed.png"));
-  expectText(typed, 4, 13, kTitle, "In den folgenden Test wird Ihre Hörfähigkeit in bezug"_cp);
-  expectText(typed, 5, 13, kTitle, "          auf hohe Tonfrequenzen getestet."_cp);
-  expectText(typed, 7, 13, kText, "       Nach dem Starten des Tests hören Sie in"_cp);
-  expectText(typed, 8, 13, kText, "      5 Durchläufen einen Ton, der zunächst nicht"_cp);
-  expectText(typed, 9, 13, kText, "       wahrnehmbar ist, und dann langsam in den,"_cp);
-  expectText(typed, 10, 13, kText, "        für Menschen hörbaren Bereich übergeht."_cp);
-  expectText(typed, 12, 13, kText, "     Sie brauchen nach dem Starten nichts weiter zu"_cp);
-  expectText(typed, 13, 13, kText, "       machen, als immer dann [ENTER] zu drücken,"_cp);
-  expectText(typed, 14, 13, kText, "          so Sie einen Ton zu hören glauben."_cp);
-  expectText(typed, 16, 13, kText, "       Wenn alle unten abgebildeten Felder ihre"_cp);
-  expectText(typed, 17, 13, kText, "     Farbe gewechselt haben, ist der Test beendet."_cp);
-  expectText(typed, 21, 34, kTitle, "starten"_cp);
-  // The echo starts inside the start button.
-  expectText(typed, 21, 43, kText, "abcdef"_cp);
-  const std::vector<Pixel> frame = {{120, 86, 8},  {510, 86, 8},  {80, 30, 15},  {549, 30, 15},
-                                    {550, 30, 8},  {80, 283, 8},  {550, 283, 8}, {81, 31, 15},
-                                    {81, 281, 15}, {81, 282, 0},  {80, 284, 8},  {551, 284, 8},
-                                    {551, 30, 8},  {300, 31, 15}, {300, 284, 8}};
-  expectPixels(typed, frame, "instruction frame");
-  // The start button raised, the fields light red in raised frames; the frame's first pixel is
-  // the one setPixel set to place the pen.
-  expectPixels(
-      typed,
-      {{245, 310, 15}, {369, 310, 15}, {245, 345, 8}, {370, 345, 8}, {370, 310, 8}, {300, 345, 8}},
-      "start button raised");
-  for (int x : {80, 185, 290, 395, 500}) {
-    expectPixels(typed,
-                 {{x, 380, 12},
-                  {x + 50, 430 - 1, 12},
-                  {x + 25, 405, 12},
-                  {x - 1, 379, 15},
-                  {x + 51, 379, 8},
-                  {x + 51, 430, 8},
-                  {x - 1, 430, 15},
-                  {x - 1, 400, 15},
-                  {x + 20, 379, 15},
-                  {x + 20, 430, 8},
-                  {x + 51, 400, 8},
-                  {x + 52, 400, 0}},
-                 "raised field");
-  }
-
-  const Shot running = readShot(r.run.file("running.png"));
-  // "   läuft    " covers "starten" and the first three echoed characters.
-  expectText(running, 21, 34, kAccent, "   läuft    "_cp);
-  // The sunken button's right edge, drawn last, runs through the "e".
-  expectText(running, 21, 46, kText, "def"_cp, {{370, 310, 370, 345}});
-  expectPixels(running,
-               {{245, 310, 8},
-                {369, 310, 8},
-                {245, 345, 15},
-                {370, 345, 15},
-                {370, 310, 15},
-                {300, 345, 15}},
-               "start button sunken");
-
-  const Shot after = readShot(r.run.file("after-pass-1.png"));
-  expectPixels(after,
-               {{80, 380, 14},
-                {105, 405, 14},
-                {130, 429, 14},
-                {79, 379, 8},
-                {131, 379, 15},
-                {131, 430, 15},
-                {79, 430, 8},
-                {100, 430, 15}},
-               "field 1 done");
-  expectPixels(after, {{185, 380, 12}, {184, 379, 15}}, "field 2 waiting");
+  // The instructions with the typed echo inside the start button, the fields light red.
+  EXPECT_TRUE(looksAsReviewed(r.run, "typed.png", "typed.png"));
+  // Started: the button sunk, "läuft" over "starten" and the echo's first three characters.
+  EXPECT_TRUE(looksAsReviewed(r.run, "running.png", "running.png"));
+  // After pass 1 its field is yellow and sunk, the others still waiting.
+  EXPECT_TRUE(looksAsReviewed(r.run, "after-pass-1.png", "after_pass_1.png"));
 }
 
 TEST(HearingTestRun, LowestRecordableValueIs3000AndTheFloorComesBeforeTheKey) {
@@ -389,8 +232,7 @@ TEST(HearingTestRun, LowestRecordableValueIs3000AndTheFloorComesBeforeTheKey) {
     ASSERT_EQ(pass.size(), 850u);
     EXPECT_EQ(pass.back().hz, 3020);
   }
-  expectText(readShot(lowest.run.file("result.png")), 15, 34, kTitle, " 3000 Hertz"_cp,
-             {cursorRect(311, 235)});
+  EXPECT_TRUE(looksAsReviewed(lowest.run, "result.png", "result_3000.png"));
 
   // A key that is waiting when step 851 falls below the floor does not save the pass.
   PlannedRun missed = runPlanned({{819, 0, 0, 0, 0}, false}, settingsFile(".01", "20", "700"));
@@ -399,8 +241,7 @@ TEST(HearingTestRun, LowestRecordableValueIs3000AndTheFloorComesBeforeTheKey) {
   ASSERT_EQ(calls.size(), 852u);
   EXPECT_EQ(calls[850].hz, 3000);
   EXPECT_EQ(calls[851].kind, "beep");
-  expectText(readShot(missed.run.file("result.png")), 7, 13, kText,
-             "  Sie haben eine Frequenz von 3000 Hertz nicht erfasst."_cp);
+  EXPECT_TRUE(looksAsReviewed(missed.run, "result.png", "missed.png"));
 }
 
 // The sweep value after n steps of `step`, each subtraction stored in 32 bits.
@@ -437,8 +278,7 @@ TEST(HearingTestRun, FractionalStepPlaysWholeHertzAndRecordsFractions) {
   PassFrequencies whole{};
   for (int k = 0; k < kPassCount; ++k) whole[k] = static_cast<float>(roundHalfEven(recorded[k]));
   ASSERT_NE(roundHalfEven(evaluateFrequencies(whole, 700).meanFrequency), 19995);
-  expectText(readShot(r.run.file("result.png")), 15, 34, kTitle, "19995 Hertz"_cp,
-             {cursorRect(311, 235)});
+  EXPECT_TRUE(looksAsReviewed(r.run, "result.png", "result_19995.png"));
 }
 
 TEST(HearingTestRun, ResultMenuStartsAgainOrReturnsToTheMainMenu) {
@@ -484,31 +324,25 @@ TEST(HearingTestRun, ResultMenuStartsAgainOrReturnsToTheMainMenu) {
   EXPECT_NE(run.out.find("program ended"), std::string::npos) << run.out;
   EXPECT_EQ(shots, 3);
 
+  EXPECT_TRUE(looksAsReviewed(run, "missed.png", "missed_cursor_from_menu.png"));
   const Shot missed = readShot(run.file("missed.png"));
-  expectText(missed, 5, 13, kAccent, "                       FEHLER:"_cp);
   // Where the main menu left it: on the first item's row, seven steps above the upper button.
   expectCursorMovedRight(missed, readShot(run.file("missed-moved.png")), 311, 219);
   EXPECT_EQ(readShot(run.file("still.png")).pixels, missed.pixels);
 
-  const Shot again = readShot(run.file("again.png"));
-  expectText(again, 21, 34, kTitle, "starten"_cp);
-  expectPixels(again, {{80, 380, 12}, {79, 379, 15}, {500, 380, 12}}, "a fresh instruction screen");
+  EXPECT_TRUE(looksAsReviewed(run, "again.png", "instructions.png"));
 
   expectCursorMovedRight(readShot(run.file("missed-again.png")),
                          readShot(run.file("missed-again-moved.png")), 311, 331);
 
   // ENTER between the buttons leaves the result menu standing.
-  expectText(readShot(run.file("between.png")), 7, 13, kText,
-             "  Sie haben eine Frequenz von 3000 Hertz nicht erfasst."_cp);
+  EXPECT_TRUE(looksAsReviewed(run, "between.png", "missed_cursor_between.png"));
 
   // The main menu, drawn afresh, with the cursor where the result menu left it.
+  EXPECT_TRUE(looksAsReviewed(run, "menu.png", "main_menu_cursor_on_4.png"));
   const Shot menu = readShot(run.file("menu.png"));
-  expectText(menu, 15, 29, kText, "1    Hörtest"_cp);
-  expectText(menu, 24, 29, kText, "4    Grundeinstellungen"_cp, {cursorRect(311, 363)});
   expectCursorMovedRight(menu, readShot(run.file("menu-moved.png")), 311, 363);
-  const Shot menuAgain = readShot(run.file("menu-again.png"));
-  expectText(menuAgain, 27, 29, kText, "9    Beenden"_cp);
-  EXPECT_EQ(menuAgain.pixels, menu.pixels);
+  EXPECT_EQ(readShot(run.file("menu-again.png")).pixels, menu.pixels);
 }
 
 }  // namespace

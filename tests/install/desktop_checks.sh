@@ -51,11 +51,12 @@ tool_messages=(
   'src/host/sdl/audio_output.cpp|the audio device cannot be opened again, running silently|tonalvia.1'
   'src/host/sdl/audio_output.cpp|playing on the audio device|tonalvia.1'
   'src/host/sdl/window_host.cpp|screen saved as |tonalvia.1'
+  'src/media/results_file.cpp|Ergebnis nicht gespeichert: |tonalvia.1'
+  'app/window_main.cpp|cannot read |tonalvia.1'
   'src/host/sdl/screenshot.cpp|cannot read the local time|tonalvia.1'
   'app/window_main.cpp|--ear takes left, right or both, not |tonalvia.1'
-  'src/media/png_file.cpp|out of memory writing |tonalvia.1'
   'src/media/png_file.cpp|cannot write |tonalvia-replay.1'
-  'src/host/replay/replay_host.cpp|cannot write a tone log|tonalvia-replay.1'
+  'src/media/png_file.cpp|cannot write |tonalvia.1'
   'app/replay_main.cpp|cannot read |tonalvia-replay.1'
   'app/replay_main.cpp|internal error: |tonalvia-replay.1'
   'app/replay_main.cpp|out of memory|tonalvia-replay.1'
@@ -73,6 +74,13 @@ tool_messages=(
   'src/host/replay/script.cpp|hold needs one key name and a number of seconds|tonalvia-replay.1'
   'src/host/replay/script.cpp|hold: unknown key name |tonalvia-replay.1'
   'src/host/replay/script.cpp|; an output must not overwrite it|tonalvia-replay.1'
+  'src/host/replay/script.cpp| is the script itself; an output must not overwrite it|tonalvia-replay.1'
+  'src/host/replay/script.cpp|standard output, where the line that ends the run goes|tonalvia-replay.1'
+  'src/host/replay/script.cpp| is the tool'"'"'s standard error, where its messages go|tonalvia-replay.1'
+  'src/host/replay/script.cpp| already; two outputs must not share a file|tonalvia-replay.1'
+  'src/host/replay/script.cpp|the line holds a NUL byte at column |tonalvia-replay.1'
+  'src/host/replay/script.cpp| that does not end it; no command takes one|tonalvia-replay.1'
+  'src/host/replay/script.cpp|the line holds an escape character (code 27) at column |tonalvia-replay.1'
   'src/host/replay/script.cpp| is more than |tonalvia-replay.1'
   'src/host/replay/replay_host.cpp|a WAV file holds at most 4 GiB|tonalvia-replay.1'
   'src/host/replay/script.cpp| needs one file name|tonalvia-replay.1'
@@ -90,6 +98,8 @@ tool_messages=(
   'packaging/tonalvia-launch.in| is missing|tonalvia-launch.1'
   'packaging/tonalvia-launch.in|Weder XDG_DATA_HOME noch HOME ist gesetzt.|tonalvia-launch.1'
   'packaging/tonalvia-launch.in|Der Ordner |tonalvia-launch.1'
+  'packaging/tonalvia-launch.in|HOME is not an absolute path: |tonalvia-launch.1'
+  'packaging/tonalvia-launch.in|HOME ist kein absoluter Pfad: |tonalvia-launch.1'
   'packaging/tonalvia-launch.in|Die Einstellungsdatei Tonalvia.dat lässt sich nicht nach |tonalvia-launch.1'
   'packaging/tonalvia-launch.in|Das Programm |tonalvia-launch.1'
 )
@@ -126,6 +136,10 @@ case "$check" in
     launch HOME="$home" "$prefix/bin/tonalvia-launch" --ear sideways 2>"$tmp/err" || status=$?
     [ "$status" = 2 ] || fail "--ear sideways ended with $status"
     grep -q "left, right or both" "$tmp/err" || fail "--ear sideways: $(cat "$tmp/err")"
+    # What was typed is quoted with its control bytes made visible.
+    launch HOME="$home" "$prefix/bin/tonalvia-launch" --ear "$(printf 'l\033[2J\tx')" \
+      2>"$tmp/err" && fail "a wrong ear was taken"
+    grep -qF "not 'l\\x1b[2J\\x09x'" "$tmp/err" || fail "--ear with control bytes: $(cat "$tmp/err")"
 
     # A guide the user removed comes back; settings of their own stay.
     rm "$folder/Tonalvia.txt"
@@ -150,6 +164,21 @@ case "$check" in
     fi
     launch HOME="$home" TONALVIA_PICTURES_DIR=/elsewhere "$prefix/bin/tonalvia-launch"
     [ "$(reported 3)" = /elsewhere ] || fail "TONALVIA_PICTURES_DIR was replaced"
+
+    # A relative HOME would put the data folder under wherever the launcher was started, and a
+    # relative XDG_DATA_HOME is ignored: refused, and nothing made.
+    mkdir "$tmp/started-here"
+    for data_home in "" "XDG_DATA_HOME=data"; do
+      status=0
+      # shellcheck disable=SC2086
+      (cd "$tmp/started-here" && launch HOME=home $data_home "$prefix/bin/tonalvia-launch") \
+        2>"$tmp/err" || status=$?
+      [ "$status" = 1 ] || fail "relative HOME ($data_home): status $status"
+      grep -q '^tonalvia-launch: HOME is not an absolute path: home$' "$tmp/err" ||
+        fail "relative HOME: $(cat "$tmp/err")"
+      [ -z "$(ls -A "$tmp/started-here")" ] ||
+        fail "relative HOME made $(ls -A "$tmp/started-here")"
+    done
 
     # Started from the desktop menu, an error reaches the user as a notification...
     stubs="$tmp/stubs"

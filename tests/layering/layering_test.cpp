@@ -1,6 +1,7 @@
 // The layers hold: read from the tree itself, every include line and every link line of the
-// build points down the layers (sections -> core -> console; hosts -> console and media; the
-// program above core and the sections), and no host reaches another.
+// build (CMakeLists.txt and cmake/Web.cmake, the browser edition's) points down the layers
+// (sections -> core -> console; hosts -> console and media; the program above core and the
+// sections), and no host reaches another: the window's, the replay tool's and the browser's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +40,9 @@ std::vector<Layer> layers() {
         "sections/info"}},
       {"host/replay", {"console", "media"}},
       {"host/sdl", {"console", "media"}},
+      {"host/web", {"console", "media"}},
+      // The programs' options, shared by the window and the replay tool: no layer's business.
+      {"command_line", {}},
   };
   for (const std::string& s : kSections) all.push_back({s, {"console", "core"}});
   return all;
@@ -95,6 +99,19 @@ TEST(Layering, EachProgramSeesOneHost) {
     EXPECT_EQ(hosts.size(), 1u) << file.filename() << " includes more than one host";
 }
 
+// The console's tests see the console, the virtual host with its synthesiser (the tone queue's
+// consumer) and the test's files, nothing of the layers above, the replay tool's pictures or the
+// spectra: their program links only those (tests/CMakeLists.txt, SUPPORT tonalvia_test_console).
+TEST(Layering, ConsoleTestsIncludeTheConsoleAlone) {
+  const std::set<std::string> support = {"support/fake_host.h", "support/files.h",
+                                         "support/process.h", "media/synthesizer.h"};
+  const auto includes = includesBelow(sourceDir() / "tests" / "console");
+  EXPECT_FALSE(includes.empty());
+  for (const auto& [file, name] : includes)
+    EXPECT_TRUE(folderOf(name) == "console" || support.count(name) != 0)
+        << file.filename() << " includes \"" << name << "\"";
+}
+
 // The tonalvia_ libraries each target of the build links, from its target_link_libraries calls.
 std::map<std::string, std::set<std::string>> linkLines(const fs::path& cmakeLists) {
   std::ifstream in(cmakeLists);
@@ -121,10 +138,16 @@ TEST(Layering, EveryLinkPointsDownTheLayers) {
       {"tonalvia_core", {"tonalvia_console"}},
       {"tonalvia_sections", {"tonalvia_core", "tonalvia_console"}},
       {"tonalvia_program", {"tonalvia_sections", "tonalvia_core", "tonalvia_console"}},
-      {"tonalvia_replay_host", {"tonalvia_console", "tonalvia_media"}},
-      {"tonalvia_sdl_host", {"tonalvia_console", "tonalvia_media"}},
+      {"tonalvia_png", {"tonalvia_console"}},
+      {"tonalvia_replay_host", {"tonalvia_console", "tonalvia_media", "tonalvia_png"}},
+      {"tonalvia_sdl_host", {"tonalvia_console", "tonalvia_media", "tonalvia_png"}},
+      {"tonalvia_web_parts", {"tonalvia_console"}},
+      {"tonalvia_web_host", {"tonalvia_web_parts", "tonalvia_console", "tonalvia_media"}},
+      {"tonalvia_command_line", {}},
   };
-  const auto links = linkLines(sourceDir() / "CMakeLists.txt");
+  auto links = linkLines(sourceDir() / "CMakeLists.txt");
+  for (auto& [target, linked] : linkLines(sourceDir() / "cmake" / "Web.cmake"))
+    links[target].insert(linked.begin(), linked.end());
   for (const auto& [target, linked] : links) {
     const auto rule = allowed.find(target);
     if (rule == allowed.end()) continue;  // the programs, which link what they run
@@ -135,6 +158,47 @@ TEST(Layering, EveryLinkPointsDownTheLayers) {
   ASSERT_TRUE(links.count("tonalvia_program"));
   EXPECT_TRUE(links.at("tonalvia_program").count("tonalvia_sections"));
   EXPECT_TRUE(links.at("tonalvia_replay_host").count("tonalvia_media"));
+  ASSERT_TRUE(links.count("tonalvia_web_host"));
+  EXPECT_TRUE(links.at("tonalvia_web_host").count("tonalvia_web_parts"));
+}
+
+// The sources of each library, from its tonalvia_library(...) and add_library(...) calls in
+// CMakeLists.txt and cmake/Web.cmake, as paths below src/.
+std::map<std::string, std::vector<std::string>> librarySources() {
+  std::map<std::string, std::vector<std::string>> sources;
+  for (const fs::path& file :
+       {sourceDir() / "CMakeLists.txt", sourceDir() / "cmake" / "Web.cmake"}) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    for (const std::string call : {"tonalvia_library(", "add_library("}) {
+      for (std::size_t at = s.find(call); at != std::string::npos; at = s.find(call, at + 1)) {
+        std::istringstream args(s.substr(at + call.size(), s.find(')', at) - at - call.size()));
+        std::string target, word;
+        args >> target;
+        std::string folder;
+        if (call == "tonalvia_library(") args >> folder;
+        while (args >> word)
+          if (word.size() > 4 && word.substr(word.size() - 4) == ".cpp")
+            sources[target].push_back(folder.empty() ? word : "src/" + folder + "/" + word);
+      }
+    }
+  }
+  return sources;
+}
+
+// Each source belongs to one library of the build, so that a source's build is said in one place:
+// the browser host's parts that tests build natively are the browser edition's own, not a second
+// list.
+TEST(Layering, EverySourceIsListedOnce) {
+  std::map<std::string, std::set<std::string>> listedIn;
+  for (const auto& [target, files] : librarySources())
+    for (const std::string& f : files) listedIn[f].insert(target);
+  ASSERT_TRUE(listedIn.count("src/host/web/web_host.cpp")) << "cmake/Web.cmake was not read";
+  ASSERT_TRUE(listedIn.count("src/host/web/png_stream.cpp"));
+  for (const auto& [file, targets] : listedIn)
+    EXPECT_EQ(targets.size(), 1u) << file << " is listed by " << targets.size() << " libraries";
 }
 
 }  // namespace

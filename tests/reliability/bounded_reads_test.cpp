@@ -33,6 +33,26 @@ void growTo(const fs::path& file, std::uintmax_t size) {
   fs::resize_file(file, size);
 }
 
+constexpr std::size_t kMebibyte = std::size_t{1} << 20;
+
+// The delivered colours and a fourth donor line just so long that the file, ending in `end`
+// instead of the usual line end, is `size` bytes long.
+std::string fileOfSize(std::size_t size, const std::string& end) {
+  const std::string line(262000, 'D');
+  auto file = [&](std::size_t last) {
+    std::string bytes = settingsFile(line, line, line, std::string(last, 'D'));
+    bytes.resize(bytes.size() - 2);  // the usual CR LF
+    return bytes + end;
+  };
+  // Each byte more in the line is one more in the file, unless the check value gains a digit:
+  // a second step corrects for that.
+  std::size_t last = size - file(0).size();
+  last -= file(last).size() - size;
+  std::string bytes = file(last);
+  EXPECT_EQ(bytes.size(), size);
+  return bytes;
+}
+
 const LongFile kLongFiles[] = {
     {"DeliveredWithFourGigabytesOfZerosAfter",
      [](const fs::path& f) {
@@ -62,6 +82,14 @@ const LongFile kLongFiles[] = {
        writeFile(f, settingsFile(line, line, line, line) + std::string(1 << 20, 'x'));
      },
      true},
+    // Every field ends inside the first mebibyte; only what follows the last one lies past it.
+    {"OnlyTheFinalLineFeedPastTheFirstMebibyte",
+     [](const fs::path& f) { writeFile(f, fileOfSize(kMebibyte + 1, "\r\n")); }, true},
+    {"OnlyTheByteAfterTheClosingQuotePastTheFirstMebibyte",
+     [](const fs::path& f) { writeFile(f, fileOfSize(kMebibyte + 1, "\n")); }, true},
+    // The closing quote of the last donor line is the first byte past it.
+    {"ClosingQuotePastTheFirstMebibyte",
+     [](const fs::path& f) { writeFile(f, fileOfSize(kMebibyte + 2, "\n")); }, false},
 };
 
 class LongFiles : public ::testing::TestWithParam<LongFile> {};

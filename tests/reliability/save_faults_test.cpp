@@ -1,10 +1,13 @@
 // Saves onto a full disk, end to end: a small tmpfs of the test's own (in a mount namespace) holds
-// the old settings file. Whether the new file cannot even be created (no inode left) or runs out
-// of room half-way (a file of long donor lines, with less space left than it needs), the program
-// shows the write-protection message for three seconds and goes back to the main menu; the old
-// file stays byte for byte, nothing of the attempt is left on the disk, and the next start loads
-// the old file. (Read-only files and folders are the settings tests' FailingSave cases.)
+// the old settings file. When the new file runs out of room half-way (a file of long donor lines,
+// with less space left than it needs), the program shows the write-protection message for three
+// seconds and goes back to the main menu; the old file stays byte for byte, nothing of the attempt
+// is left on the disk, and the next start loads the old file. (Read-only files and folders are the
+// settings tests' FailingSave cases; a disk with no inode left for the new file is written in
+// place, a SaveInPlace case.)
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/test_support.h"
 
@@ -24,8 +27,6 @@ void PrintTo(const FullDisk& c, std::ostream* os) {
 }
 
 const FullDisk kFullDisks[] = {
-    // The root folder and the settings file take both inodes.
-    {"NoInodeLeft", "size=1m,nr_inodes=2", "", 10},
     // Some 40 KB of file; two pages stay free, a quarter of what the new file needs.
     {"RoomRunsOutHalfWay", "size=64k",
      "dd if=/dev/zero of=\"$D/filler\" bs=4096 2>/dev/null || true\n"
@@ -115,6 +116,51 @@ TEST_P(FullDisks, ShowTheMessageAndKeepTheOldFile) {
 
 INSTANTIATE_TEST_SUITE_P(Saving, FullDisks, ::testing::ValuesIn(kFullDisks),
                          [](const auto& tp) { return std::string(tp.param.name); });
+
+// A save killed between writing its new file and renaming it leaves that file, hidden, beside
+// the settings file. The next save removes those of processes that no longer run, and nothing
+// else: not the file of a save under way elsewhere, not another user's, not a name of another
+// form. Before, they stayed for ever.
+TEST(LeftTemporaries, OnlyThoseOfEndedSavesOfThisUserAreRemoved) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string ended = std::to_string(child);         // no longer runs
+  const std::string running = std::to_string(::getpid());  // this test: runs
+
+  struct Left {
+    std::string name;
+    bool removed;
+    bool folder = false;
+    bool othersFile = false;
+  };
+  std::vector<Left> left = {
+      {".Tonalvia-" + ended + "-0.tmp", true},    {".Tonalvia-" + ended + "-17.tmp", true},
+      {".Tonalvia-" + running + "-0.tmp", false}, {".Tonalvia-" + ended + "-0.tmp.bak", false},
+      {".Tonalvia-" + ended + ".tmp", false},     {".Tonalvia-x" + ended + "-0.tmp", false},
+      {"Tonalvia-" + ended + "-0.tmp", false},    {".Tonalvia-" + ended + "-1.tmp", false, true},
+  };
+  if (isRoot()) left.push_back({".Tonalvia-" + ended + "-2.tmp", false, false, true});
+
+  const fs::path dir = makeTempDir("left-temporaries");
+  writeFile(dir / "Tonalvia.dat", deliveredSettings());
+  for (const Left& l : left) {
+    if (l.folder) {
+      fs::create_directory(dir / l.name);
+    } else {
+      writeFile(dir / l.name, "half a save");
+    }
+    if (l.othersFile) {
+      ASSERT_EQ(::chown((dir / l.name).c_str(), 65534, 65534), 0);
+    }
+  }
+  const ReplayRun run = runReplayIn(dir, "wait 4.5\nkey 4\nwait 0.3\nkey 9\nwait 1\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  for (const Left& l : left) EXPECT_EQ(fs::exists(dir / l.name), !l.removed) << l.name;
+  EXPECT_EQ(readFile(dir / "Tonalvia.dat"), deliveredSettings());
+}
 
 }  // namespace
 }  // namespace tonalvia::test

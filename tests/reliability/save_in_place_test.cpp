@@ -2,8 +2,9 @@
 // bind-mounted into the folder (the rename over it fails as busy, usual in containers and
 // sandboxes) and a folder the user may not write (no new file can be made beside it). The file
 // is then written in place, whole, without a word; before, the write-protection message showed
-// and the values were lost at the next start. A save as root keeps the owner and group of the
-// user's file.
+// and the values were lost at the next start. The same where no inode is left for a new file,
+// and where a new file could not take the old one's owner and group (a group member's save took
+// the file from its owner). A save as root keeps the owner and group of the user's file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,33 +23,50 @@ struct Place {
   const char* name;
   bool rootOnly;
   bool mountNamespace;
+  // Runs the tool as nobody, who may not reach the build tree: its folders and its copy of the
+  // tool lie under the system's temporary folder.
+  bool anotherUser;
   const char* setUp;
+  const char* owner = nullptr;  // the file's "uid:gid mode" after the save, where it matters
 };
 void PrintTo(const Place& c, std::ostream* os) {
   *os << c.name;
 }
 
 const Place kPlaces[] = {
-    {"BindMountedFile", true, true,
+    {"BindMountedFile", true, true, false,
      "cp \"$O/settings.dat\" \"$O/outside.dat\"\n: >\"$D/Tonalvia.dat\"\n"
      "mount --bind \"$O/outside.dat\" \"$D/Tonalvia.dat\"\n"},
     // As root the folder's mode would not stop the tool, so it runs as nobody.
-    {"FolderTheUserMayNotWrite", true, false,
+    {"FolderTheUserMayNotWrite", true, false, true,
      "cp \"$O/settings.dat\" \"$D/Tonalvia.dat\"\nchmod 666 \"$D/Tonalvia.dat\"\n"
      "chmod 755 \"$D\" \"$O\"\nchmod 777 \"$O/shots\"\nchmod 644 \"$O/script.txt\"\n"
      "RUN=\"setpriv --reuid=65534 --regid=65534 --clear-groups\"\n"},
     // A sticky folder (as /tmp): nobody may make the new file there but not rename it over
     // root's file, which it may write.
-    {"StickyFolderOfAnotherUsersFile", true, false,
+    {"StickyFolderOfAnotherUsersFile", true, false, true,
      "cp \"$O/settings.dat\" \"$D/Tonalvia.dat\"\nchmod 666 \"$D/Tonalvia.dat\"\n"
      "chmod 1777 \"$D\"\nchmod 755 \"$O\"\nchmod 777 \"$O/shots\"\nchmod 644 \"$O/script.txt\"\n"
      "RUN=\"setpriv --reuid=65534 --regid=65534 --clear-groups\"\n"},
-    {"FolderOfModeReadOnly", false, false,
+    {"FolderOfModeReadOnly", false, false, false,
      "cp \"$O/settings.dat\" \"$D/Tonalvia.dat\"\nchmod 555 \"$D\"\n"},
     // Not in place: replaced as usual, but the user's file stays the user's.
-    {"UsersFileSavedByRoot", true, false,
+    {"UsersFileSavedByRoot", true, false, false,
      "cp \"$O/settings.dat\" \"$D/Tonalvia.dat\"\n"
-     "chown 65534:65534 \"$D/Tonalvia.dat\"\nchmod 640 \"$D/Tonalvia.dat\"\n"},
+     "chown 65534:65534 \"$D/Tonalvia.dat\"\nchmod 640 \"$D/Tonalvia.dat\"\n",
+     "65534:65534 640"},
+    // No inode left for the new file: the file itself has its room.
+    {"NoInodeLeft", true, true, false,
+     "mount -t tmpfs -o size=1m,nr_inodes=2,mode=0755 tmpfs \"$D\"\n"
+     "cp \"$O/settings.dat\" \"$D/Tonalvia.dat\"\n"},
+    // A member of the file's group saves root's group-writable file in a folder open to all: a
+    // new file would be the member's, so the file is written in place and stays root's.
+    {"GroupMemberSavesAnotherUsersFile", true, false, true,
+     "cp \"$O/settings.dat\" \"$D/Tonalvia.dat\"\nchown 0:100 \"$D/Tonalvia.dat\"\n"
+     "chmod 664 \"$D/Tonalvia.dat\"\nchmod 777 \"$D\"\n"
+     "chmod 755 \"$O\"\nchmod 777 \"$O/shots\"\nchmod 644 \"$O/script.txt\"\n"
+     "RUN=\"setpriv --reuid=65534 --regid=65534 --groups=100\"\n",
+     "0:100 664"},
 };
 
 class SaveInPlace : public ::testing::TestWithParam<Place> {};
@@ -57,7 +75,9 @@ TEST_P(SaveInPlace, WritesTheFileWholeWithoutAMessage) {
   const Place& c = GetParam();
   if (c.rootOnly && !isRoot()) GTEST_SKIP() << "needs root";
   if (!c.rootOnly && isRoot()) GTEST_SKIP() << "root writes into any folder whatever its mode";
-  const fs::path o = makeTempDir("save-in-place");
+  const fs::path o =
+      c.anotherUser ? makeSharedTempDir("save-in-place") : makeTempDir("save-in-place");
+  const fs::path tool = c.anotherUser ? replayToolForAnotherUser() : replayTool();
   fs::create_directory(o / "work");
   // custom.dat's values: parameter II .5, typed .25 and saved.
   const std::string before =
@@ -84,7 +104,7 @@ TEST_P(SaveInPlace, WritesTheFileWholeWithoutAMessage) {
     run = runInMountNamespace(body, o, skip);
     if (!run) GTEST_SKIP() << skip;
   } else {
-    run = runProcess({"/bin/sh", "-c", body, "sh", o.string(), replayTool().string()}, o,
+    run = runProcess({"/bin/sh", "-c", body, "sh", o.string(), tool.string()}, o,
                      std::chrono::seconds(120));
   }
   ASSERT_EQ(run->exitStatus, 0) << "the folder could not be set up: " << run->err;
@@ -95,8 +115,8 @@ TEST_P(SaveInPlace, WritesTheFileWholeWithoutAMessage) {
   EXPECT_EQ(readFile(o / "left"), "Tonalvia.dat\n") << "something of the attempt was left";
   // Half a second after the 9 the main menu stands, not the write-protection message.
   EXPECT_EQ(readShot(o / "shots" / "menu.png").at(55, 50), 14);
-  if (std::string(c.name) == "UsersFileSavedByRoot") {
-    EXPECT_EQ(readFile(o / "owner"), "65534:65534 640\n");
+  if (c.owner != nullptr) {
+    EXPECT_EQ(readFile(o / "owner"), std::string(c.owner) + "\n");
   }
 }
 

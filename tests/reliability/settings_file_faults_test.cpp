@@ -99,12 +99,15 @@ TEST_P(LoadFaults, EndAtOnceWithTheirMessageAndLeaveTheFile) {
   const LoadFault& c = GetParam();
   if (c.runAsNobody && !fs::exists("/usr/bin/setpriv"))
     GTEST_SKIP() << "root reads any file, and setpriv is not here to run the tool as nobody";
-  const fs::path dir = makeTempDir("load-fault");
+  // Nobody may not reach the build tree (a clone in a private folder): its folder and its copy of
+  // the tool lie under the system's temporary folder.
+  const bool asNobody = c.runAsNobody && isRoot();
+  const fs::path dir = asNobody ? makeSharedTempDir("load-fault") : makeTempDir("load-fault");
   const std::optional<std::string> before = c.make(dir);
   writeFile(dir / "script.txt", "wait 10\n");
-  std::vector<std::string> args = {replayTool().string(), "script.txt"};
-  if (c.runAsNobody && isRoot()) {
-    ::chmod(dir.c_str(), 0755);
+  std::vector<std::string> args = {(asNobody ? replayToolForAnotherUser() : replayTool()).string(),
+                                   "script.txt"};
+  if (asNobody) {
     args.insert(args.begin(),
                 {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
   }

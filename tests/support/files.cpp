@@ -75,11 +75,9 @@ std::string deliveredSettings() {
   return readFile(sourceDir() / "data" / "Tonalvia.dat");
 }
 
-fs::path makeTempDir(std::string_view prefix) {
-  fs::path root = binaryDir() / "test-runs";
-  std::error_code ec;
-  fs::create_directories(root, ec);
-  if (ec) root = fs::temp_directory_path();
+namespace {
+
+fs::path makeTempDirUnder(const fs::path& root, std::string_view prefix) {
   std::string pattern = (root / (std::string(prefix) + "-XXXXXX")).string();
   if (!::mkdtemp(pattern.data()))
     throw std::runtime_error("cannot make a folder under " + root.string());
@@ -89,6 +87,37 @@ fs::path makeTempDir(std::string_view prefix) {
   registered = true;
   tempDirs.emplace_back(pattern);
   return pattern;
+}
+
+}  // namespace
+
+fs::path makeTempDir(std::string_view prefix) {
+  fs::path root = binaryDir() / "test-runs";
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  if (ec) root = fs::temp_directory_path();
+  return makeTempDirUnder(root, prefix);
+}
+
+fs::path makeSharedTempDir(std::string_view prefix) {
+  const fs::path dir =
+      makeTempDirUnder(fs::temp_directory_path(), "tonalvia-" + std::string(prefix));
+  // mkdtemp makes it 0700.
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  return dir;
+}
+
+fs::path replayToolForAnotherUser() {
+  static std::once_flag once;
+  static fs::path tool;
+  std::call_once(once, [] {
+    tool = makeSharedTempDir("replay-tool") / "tonalvia-replay";
+    fs::copy_file(replayTool(), tool);
+    fs::permissions(tool, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  });
+  return tool;
 }
 
 std::vector<std::string> strayFiles(const fs::path& dir, const std::vector<std::string>& expected) {

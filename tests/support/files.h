@@ -24,6 +24,12 @@ std::string deliveredSettings();
 // A new, empty folder for one test's files (under the build tree). It is removed when the test
 // program exits, unless a test failed or TONALVIA_KEEP_TEST_DIRS is set.
 std::filesystem::path makeTempDir(std::string_view prefix);
+// The same under the system's temporary folder with mode 0755, for a test that runs a tool as
+// another user: that user may not reach the build tree (a clone in a private folder), but can
+// reach this one.
+std::filesystem::path makeSharedTempDir(std::string_view prefix);
+// A copy of the replay tool that another user may run (in a makeSharedTempDir folder, made once).
+std::filesystem::path replayToolForAnotherUser();
 
 // Files in `dir` other than the ones named, sorted: what a run may have left behind.
 std::vector<std::string> strayFiles(const std::filesystem::path& dir,

@@ -50,7 +50,10 @@ test('after one visit the site starts with the server gone; the manifest is clea
   assert.deepEqual(manifest.errors, []);
   const parsed = JSON.parse(manifest.data);
   assert.equal(parsed.display, 'standalone');
-  assert.deepEqual(parsed.icons.map((i) => i.sizes), ['192x192', '512x512']);
+  assert.deepEqual(
+    parsed.icons.map((i) => `${i.sizes} ${i.purpose}`),
+    ['192x192 any', '512x512 any', '192x192 maskable', '512x512 maskable']
+  );
   const { installabilityErrors } = await page.cdp.send('Page.getInstallabilityErrors');
   assert.deepEqual(installabilityErrors, []);
   for (const size of [192, 512]) {

@@ -14,7 +14,7 @@ struct FileState {
   std::string bytes;       // the file, read when it was opened, up to kInputLimit bytes
   std::size_t pos = 0;     // next byte to read
   bool cut = false;        // the file goes on beyond the bytes read
-  bool pastLimit = false;  // a field read reached the end of a cut file
+  bool pastLimit = false;  // a field read ran on to the end of a cut file
 };
 
 }  // namespace tonalvia

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/replay/script.h"
 #include "host/replay/tone_log.h"
+#include "media/cut_output.h"
 #include "media/png_file.h"
+#include "media/results_file.h"
 
 namespace tonalvia::replay {
 namespace {
@@ -21,31 +24,28 @@ Time repeatTime(Time pressed, std::int64_t n) {
   return pressed + kRepeatDelay + static_cast<Time>(offset);
 }
 
-// Samples rendered per call while recording: long delays are rendered in pieces of this size.
-constexpr std::size_t kChunk = 4096;
-
 }  // namespace
 
 ReplayHost::ReplayHost(Script script) : script_(std::move(script)) {
   if (script_.events.empty() || script_.events.back().kind != Event::Kind::End)
     script_.events.push_back(Event{});
   nextEventAt_ = script_.events.front().at;
-  buffer_.resize(kChunk);
 }
 
 ReplayHost::~ReplayHost() {
   for (std::FILE* f : toneLogs_) std::fclose(f);
+  for (std::FILE* f : resultFiles_) std::fclose(f);
 }
 
 void ReplayHost::attach(const Attachment& pc) {
-  pc_ = &pc;
-  synth_ = std::make_unique<Synthesizer>(pc.tones, kSampleRate);
+  VirtualHost::attach(pc);
   for (const Event& e : script_.events)
     if (e.atProgramStart) run(e);
 }
 
 void ReplayHost::report(const std::string& error) {
-  std::fprintf(stderr, "tonalvia-replay: %s\n", error.c_str());
+  // File names come from the script as written, control bytes and all.
+  std::fprintf(stderr, "tonalvia-replay: %s\n", visibleText(error).c_str());
   outputFailed_ = true;
 }
 
@@ -73,6 +73,17 @@ void ReplayHost::run(const Event& e) {
     case Event::Kind::Tones:
       if (std::FILE* f = std::fopen(e.file.c_str(), "w")) {
         toneLogs_.push_back(f);
+        toneLogFiles_.push_back(e.file);
+      } else {
+        report("cannot write " + e.file);
+      }
+      break;
+    case Event::Kind::Results:
+      if (std::FILE* f = std::fopen(e.file.c_str(), "w")) {
+        std::fprintf(f, "%.*s\n", static_cast<int>(media::kResultsHeader.size()),
+                     media::kResultsHeader.data());
+        resultFiles_.push_back(f);
+        resultFileNames_.push_back(e.file);
       } else {
         report("cannot write " + e.file);
       }
@@ -130,28 +141,11 @@ void ReplayHost::advanceTo(Time t) {
   }
 }
 
-void ReplayHost::waitForToneSlot() {
-  // The playing tone can only end on the grid of tone units; the console checks again on return.
-  advanceTo((now_ / kTimePerToneUnit + 1) * kTimePerToneUnit);
+void ReplayHost::record(const float* samples, std::size_t n) {
+  for (auto& wav : recordings_) wav->write(samples, n);
 }
 
-void ReplayHost::moveTo(Time t) {
-  now_ = t;
-  if (!synth_) return;
-  std::uint64_t target = samplesBefore(now_, kSampleRate);
-  std::uint64_t have = synth_->position();
-  if (target <= have) return;
-  std::uint64_t n = target - have;
-  if (recordings_.empty()) {
-    synth_->render(nullptr, static_cast<std::size_t>(n));
-    return;
-  }
-  while (n > 0) {
-    std::size_t piece = n < kChunk ? static_cast<std::size_t>(n) : kChunk;
-    synth_->render(buffer_.data(), piece);
-    for (auto& wav : recordings_) wav->write(buffer_.data(), piece);
-    n -= piece;
-  }
+void ReplayHost::recorded() {
   // A recording at the size limit of a WAV file is finished there, complete, and the run's
   // exit status says that an output was cut short.
   for (auto it = recordings_.begin(); it != recordings_.end();) {
@@ -175,6 +169,14 @@ void ReplayHost::soundCalled(const SoundCall& call) {
   for (std::FILE* f : toneLogs_) std::fputs(line.c_str(), f);
 }
 
+void ReplayHost::testFinished(const TestResult& result) {
+  if (resultFiles_.empty()) return;
+  std::string line = media::resultLine(
+      media::KeptResult{media::virtualTimestamp(now_), media::ResultEar::Both, result});
+  line += '\n';
+  for (std::FILE* f : resultFiles_) std::fputs(line.c_str(), f);
+}
+
 int ReplayHost::finish(const ProgramEnd& end) {
   std::string error;
   if (pc_)
@@ -183,9 +185,28 @@ int ReplayHost::finish(const ProgramEnd& end) {
   for (auto& wav : recordings_)
     if (!wav->close(error)) report(error);
   recordings_.clear();
-  for (std::FILE* f : toneLogs_)
-    if (std::fclose(f) != 0) report("cannot write a tone log");
+  // A tone log cut short by a full disk is removed, as a picture or a recording is.
+  for (std::size_t i = 0; i < toneLogs_.size(); ++i) {
+    std::FILE* f = toneLogs_[i];
+    const bool plain = media::isPlainFile(f);
+    const bool failed = std::ferror(f) != 0;
+    if (std::fclose(f) == 0 && !failed) continue;
+    if (plain) media::removeCutOutput(toneLogFiles_[i]);
+    report("cannot write " + toneLogFiles_[i]);
+  }
   toneLogs_.clear();
+  toneLogFiles_.clear();
+  // A results file cut short is removed as a tone log is.
+  for (std::size_t i = 0; i < resultFiles_.size(); ++i) {
+    std::FILE* f = resultFiles_[i];
+    const bool plain = media::isPlainFile(f);
+    const bool failed = std::ferror(f) != 0;
+    if (std::fclose(f) == 0 && !failed) continue;
+    if (plain) media::removeCutOutput(resultFileNames_[i]);
+    report("cannot write " + resultFileNames_[i]);
+  }
+  resultFiles_.clear();
+  resultFileNames_.clear();
 
   std::printf("%s ended at %s s\n", end.stoppedByHost ? "script" : "program",
               formatSeconds(now_, 3).c_str());

@@ -1,9 +1,14 @@
 #include "host/replay/script.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "console/cp437.h"
@@ -28,12 +33,35 @@ std::optional<Key> keyFromCharacter(char32_t c) {
   return Key{static_cast<std::uint8_t>(b), 0};
 }
 
+std::string quoted(std::string_view s) {
+  return "\"" + visibleText(s) + "\"";
+}
+
+// Bytes no script line may hold: a NUL ends a file name where the system reads it (`shot a\0b`
+// would write "a"), a CR inside a line is no line end an editor shows, and an escape character
+// is the start of a terminal's control sequence. The message, or nothing.
+std::optional<std::string> forbiddenByte(std::string_view line) {
+  const std::size_t at = line.find_first_of(std::string_view("\0\r\x1b", 3));
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string column = std::to_string(at + 1);
+  switch (line[at]) {
+    case '\0':
+      return "the line holds a NUL byte at column " + column + "; no command takes one";
+    case '\r':
+      return "the line holds a carriage return at column " + column +
+             " that does not end it; no command takes one";
+    default:
+      return "the line holds an escape character (code 27) at column " + column +
+             "; no command takes one";
+  }
+}
+
 // Why a character cannot be typed: the code page lacks it, or it stands for a control code (the
 // code page's pictures for 1 to 31 and 127, such as U+263A for 1, are shown, never typed).
 std::string untypable(std::string_view utf8, char32_t c) {
   const int b = c < 32 || c == 127 ? static_cast<int>(c) : cp437FromUnicode(c);
-  if (b < 0) return "\"" + std::string(utf8) + "\" is not a code page 437 character";
-  return "\"" + std::string(utf8) + "\" is code page 437 character " + std::to_string(b) +
+  if (b < 0) return quoted(utf8) + " is not a code page 437 character";
+  return quoted(utf8) + " is code page 437 character " + std::to_string(b) +
          ", a control code; control codes cannot be typed";
 }
 
@@ -74,11 +102,23 @@ std::vector<std::string_view> splitWords(std::string_view line) {
   return words;
 }
 
-std::string quoted(std::string_view s) {
-  return "\"" + std::string(s) + "\"";
-}
-
 }  // namespace
+
+std::string visibleText(std::string_view s) {
+  std::string out;
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 32 && b != 127) {
+      out += c;
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
 
 std::optional<Key> keyFromName(std::string_view name) {
   if (std::optional<Key> named = keyNamed(name)) return named;
@@ -133,10 +173,11 @@ std::variant<Script, ScriptError> parseScript(std::string_view text) {
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    auto error = [&](std::string message) { return ScriptError{lineNumber, std::move(message)}; };
+    if (auto message = forbiddenByte(line)) return error(std::move(*message));
 
     auto words = splitWords(line);
     if (words.empty() || words[0].front() == '#') continue;
-    auto error = [&](std::string message) { return ScriptError{lineNumber, std::move(message)}; };
     std::string_view command = words[0];
     std::size_t args = words.size() - 1;
 
@@ -185,14 +226,15 @@ std::variant<Script, ScriptError> parseScript(std::string_view text) {
       }
       script.events.push_back(std::move(e));
     } else if (command == "shot" || command == "audio" || command == "tones" ||
-               command == "final") {
+               command == "results" || command == "final") {
       if (args != 1) return error(std::string(command) + " needs one file name");
       if (command == "final") {
         script.finalShots.push_back(Script::FinalShot{std::string(words[1]), lineNumber});
       } else {
         Event::Kind kind = command == "shot"    ? Event::Kind::Shot
                            : command == "audio" ? Event::Kind::Audio
-                                                : Event::Kind::Tones;
+                           : command == "tones" ? Event::Kind::Tones
+                                                : Event::Kind::Results;
         script.events.push_back(Event{
             kind, at, {}, std::string(words[1]), lineNumber, kind != Event::Kind::Shot && !waited});
       }
@@ -222,34 +264,89 @@ fs::path landingPlace(const fs::path& path) {
   return ec ? p.lexically_normal() : canonical;
 }
 
-bool sameFile(const fs::path& a, const fs::path& b) {
-  if (landingPlace(a) == landingPlace(b)) return true;
-  // Hard links and bind mounts: the same device and inode under another name.
-  std::error_code ec;
-  return fs::equivalent(a, b, ec) && !ec;
+// Where a path leads: its landing place, and the file's device and inode when it is there (hard
+// links and bind mounts: the same file under another name). Worked out once per path, so that
+// a script of thousands of outputs is checked at once.
+struct Place {
+  std::string landing;
+  std::optional<std::pair<dev_t, ino_t>> file;
+};
+
+Place placeOf(const fs::path& path) {
+  Place place{landingPlace(path).string(), std::nullopt};
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) place.file = std::make_pair(st.st_dev, st.st_ino);
+  return place;
+}
+
+bool samePlace(const Place& a, const Place& b) {
+  return a.landing == b.landing || (a.file && a.file == b.file);
+}
+
+// The open file `fd` (standard output or error) is the file at `place`.
+bool isOpenFile(const Place& place, int fd) {
+  struct stat st {};
+  return place.file && ::fstat(fd, &st) == 0 && *place.file == std::make_pair(st.st_dev, st.st_ino);
 }
 
 }  // namespace
 
-std::optional<ScriptError> outputOverSettingsFile(const Script& script,
-                                                  const std::string& settingsFile) {
-  auto refuse = [&](const std::string& command, const std::string& file,
-                    int line) -> std::optional<ScriptError> {
-    if (!sameFile(file, settingsFile)) return std::nullopt;
-    return ScriptError{line, command + ": " + quoted(std::string_view(file)) +
-                                 " is the settings file " + settingsFile +
-                                 "; an output must not overwrite it"};
+std::optional<ScriptError> misplacedOutput(const Script& script, const std::string& settingsFile,
+                                           const std::string& scriptFile) {
+  struct Output {
+    const char* command;
+    const std::string* file;
+    int line;
   };
+  std::vector<Output> outputs;
   for (const Event& e : script.events) {
-    const char* command = e.kind == Event::Kind::Shot    ? "shot"
-                          : e.kind == Event::Kind::Audio ? "audio"
-                          : e.kind == Event::Kind::Tones ? "tones"
-                                                         : nullptr;
-    if (command == nullptr) continue;
-    if (auto error = refuse(command, e.file, e.line)) return error;
+    const char* command = e.kind == Event::Kind::Shot      ? "shot"
+                          : e.kind == Event::Kind::Audio   ? "audio"
+                          : e.kind == Event::Kind::Tones   ? "tones"
+                          : e.kind == Event::Kind::Results ? "results"
+                                                           : nullptr;
+    if (command != nullptr) outputs.push_back(Output{command, &e.file, e.line});
   }
   for (const Script::FinalShot& shot : script.finalShots)
-    if (auto error = refuse("final", shot.file, shot.line)) return error;
+    outputs.push_back(Output{"final", &shot.file, shot.line});
+  // The later of two lines is the one to change: in the order of the lines.
+  std::stable_sort(outputs.begin(), outputs.end(),
+                   [](const Output& a, const Output& b) { return a.line < b.line; });
+
+  const Place settings = placeOf(settingsFile);
+  const Place scriptItself = placeOf(scriptFile);
+  // The lines of the earlier outputs, by landing place and by file.
+  std::map<std::string, int> earlierAt;
+  std::map<std::pair<dev_t, ino_t>, int> earlierFile;
+  for (const Output& o : outputs) {
+    auto refuse = [&](const std::string& why) {
+      return ScriptError{o.line,
+                         std::string(o.command) + ": " + quoted(std::string_view(*o.file)) + why};
+    };
+    const Place place = placeOf(*o.file);
+    if (samePlace(place, settings))
+      return refuse(" is the settings file " + visibleText(settingsFile) +
+                    "; an output must not overwrite it");
+    if (samePlace(place, scriptItself))
+      return refuse(" is the script itself; an output must not overwrite it");
+    if (isOpenFile(place, STDOUT_FILENO))
+      return refuse(
+          " is the tool's standard output, where the line that ends the run goes; an output "
+          "must not share it");
+    if (isOpenFile(place, STDERR_FILENO))
+      return refuse(
+          " is the tool's standard error, where its messages go; an output must not share it");
+    // Two outputs in one file: a recording or a tone log goes on writing into a picture, a
+    // later picture replaces an earlier one.
+    auto at = earlierAt.find(place.landing);
+    auto file = place.file ? earlierFile.find(*place.file) : earlierFile.end();
+    if (at != earlierAt.end() || file != earlierFile.end())
+      return refuse(" is the output of line " +
+                    std::to_string(at != earlierAt.end() ? at->second : file->second) +
+                    " already; two outputs must not share a file");
+    earlierAt.emplace(place.landing, o.line);
+    if (place.file) earlierFile.emplace(*place.file, o.line);
+  }
   return std::nullopt;
 }
 

@@ -15,13 +15,13 @@ namespace tonalvia::replay {
 // One thing the script does at a virtual time. `wait` lines only move the time on, so they leave
 // no event of their own; the last event is always the end of the script.
 struct Event {
-  enum class Kind { Keys, Hold, Shot, Audio, Tones, End } kind = Kind::End;
+  enum class Kind { Keys, Hold, Shot, Audio, Tones, Results, End } kind = Kind::End;
   Time at = 0;
   std::vector<Key> keys;  // Keys; Hold: the one key held
-  std::string file;       // Shot, Audio, Tones
+  std::string file;       // Shot, Audio, Tones, Results
   int line = 0;           // where it came from, for messages
-  // Audio and Tones lines before the first `wait` start with the program, so that they cover
-  // everything it does, its start-up included.
+  // Audio, Tones and Results lines before the first `wait` start with the program, so that they
+  // cover everything it does, its start-up included.
   bool atProgramStart = false;
   Time holdFor = 0;  // Hold: how long the key stays down
 };
@@ -48,11 +48,18 @@ inline constexpr long long kMaxScriptSeconds = 100'000'000;
 // A UTF-8 byte-order mark at its start is skipped; lines may end in LF, CR LF or more CRs.
 std::variant<Script, ScriptError> parseScript(std::string_view text);
 
-// An output (`shot`, `audio`, `tones`, `final`) that names the settings file `settingsFile`
-// through any path (a link, another spelling, a hard link, a file not there yet): writing it
-// would destroy the settings. Looked up in the file system as it is now.
-std::optional<ScriptError> outputOverSettingsFile(const Script& script,
-                                                  const std::string& settingsFile);
+// The first output (`shot`, `audio`, `tones`, `results`,
+// `final`, in the order of the lines) that would
+// land where it destroys something, through any path (a link, another spelling, a hard link, a
+// file not there yet): on the settings file `settingsFile`, on the script `scriptFile`, on the
+// tool's standard output or error, or on the file of an earlier output. Looked up in the file
+// system as it is now.
+std::optional<ScriptError> misplacedOutput(const Script& script, const std::string& settingsFile,
+                                           const std::string& scriptFile);
+
+// `s` with each control byte (0 to 31, 127) as \xNN, for a message: a raw one would act on the
+// terminal that shows it, and a NUL would cut the message short.
+std::string visibleText(std::string_view s);
 
 // The key a script's key name stands for (ENTER, UP, F1, one printable character, ...).
 std::optional<Key> keyFromName(std::string_view name);

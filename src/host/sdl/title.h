@@ -1,6 +1,6 @@
 #pragma once
 // The window's title: what the user should know about the sound at a glance, and, for a moment
-// after F12, where the picture went.
+// after F12, where the picture went (or, after a test, why its result was not kept).
 #include <optional>
 #include <string>
 
@@ -11,8 +11,8 @@ namespace tonalvia::sdl {
 struct TitleState {
   Ear ear = Ear::Both;
   bool soundOn = true;
-  // Shown for a few seconds after F12 in place of the rest: the picture's file name, or what
-  // went wrong.
+  // Shown for a few seconds in place of the rest: after F12 the picture's file name or what went
+  // wrong, after a test whose result could not be kept, why.
   std::optional<std::string> picture;
 };
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
 #include "host/sdl/keys.h"
 #include "host/sdl/no_sound_screen.h"
 #include "host/sdl/screenshot.h"
+#include "media/results_file.h"
 
 namespace tonalvia::sdl {
 namespace {
@@ -271,6 +273,28 @@ void WindowHost::takeScreenshot() {
     std::fprintf(stderr, "tonalvia: %s\n", error.c_str());
     picture_ = "Bild nicht gespeichert";
   }
+  pictureUntil_ = Clock::now() + kPictureInTitle;
+  updateTitle();
+}
+
+void WindowHost::testFinished(const TestResult& result) {
+  media::KeptResult kept{media::localTimestamp(std::time(nullptr)), media::ResultEar::Both, result};
+  switch (audio_.ear()) {
+    case Ear::Left:
+      kept.ear = media::ResultEar::Left;
+      break;
+    case Ear::Right:
+      kept.ear = media::ResultEar::Right;
+      break;
+    case Ear::Both:
+      break;
+  }
+  const media::ResultsWriteError error = media::appendResult(media::kResultsFileName, kept);
+  if (error == media::ResultsWriteError::None) return;
+  const std::string_view message = media::resultsWriteMessage(error);
+  std::fprintf(stderr, "tonalvia: %s: %.*s\n", media::kResultsFileName,
+               static_cast<int>(message.size()), message.data());
+  picture_ = std::string(message);
   pictureUntil_ = Clock::now() + kPictureInTitle;
   updateTitle();
 }

@@ -46,6 +46,9 @@ class WindowHost : public Host {
   void noKeyWaiting() override;
   void waitForToneSlot() override;
   void soundCalled(const SoundCall& call) override;
+  // Appends the test, with the time and the ear, to the results file beside the settings file;
+  // when that fails, the title says why for a few seconds, as after F12.
+  void testFinished(const TestResult& result) override;
 
   // The program has ended. After a failure report or a refused settings file the window keeps
   // showing it until a key is pressed or the window is closed. Returns the exit status.
@@ -78,7 +81,7 @@ class WindowHost : public Host {
   Clock::time_point start_{};
   Clock::time_point lastPump_{};
 
-  // The picture F12 took, shown in the title until pictureUntil_.
+  // The picture F12 took, or why a result was not kept, shown in the title until pictureUntil_.
   std::optional<std::string> picture_;
   Clock::time_point pictureUntil_{};
   // The text input that follows a key press comes from the same key: a repeat when it was one.

@@ -35,6 +35,8 @@ class WebHost : public Host {
   void noKeyWaiting() override;
   void waitForToneSlot() override;
   void soundCalled(const SoundCall&) override { ++soundCalls_; }
+  // The page does not keep results yet: a finished test leaves nothing behind in the browser.
+  void testFinished(const TestResult&) override {}
 
   // The settings file lives in the page's storage: the page hands over the bytes it holds when
   // the program starts, and keeps every replacement.

@@ -7,6 +7,7 @@
 #include "core/text_lines.h"
 #include "sections/hearing_test/evaluation.h"
 #include "sections/hearing_test/result_screens.h"
+#include "sections/hearing_test/test_record.h"
 
 namespace tonalvia {
 
@@ -126,14 +127,18 @@ Section runHearingTest(Program& p) {
     waitForStart(p);
     PassFrequencies passFrequency{};
     bool complete = true;
+    int recorded = 0;
     for (int pass = 0; pass < kPassCount && complete; ++pass) {
       complete = runPass(p, pass, passFrequency[pass]);
+      if (complete) ++recorded;
     }
-    // A pass that reached the floor drops whatever the earlier passes recorded.
+    // A pass that reached the floor drops whatever the earlier passes recorded from the screen;
+    // the host's record still shows how far the test came.
     if (complete) {
       evaluateTest(p, passFrequency);
     } else {
       missedToneScreen(p);
+      p.pc.reportTestResult(missedToneRecord(p.settings, passFrequency, recorded));
     }
     if (resultMenu(p) == ResultChoice::MainMenu) return Section::MainMenu;
   }

@@ -4,6 +4,7 @@
 #include "core/menu_cursor.h"
 #include "core/relief.h"
 #include "core/text_lines.h"
+#include "sections/hearing_test/test_record.h"
 
 namespace tonalvia {
 
@@ -35,6 +36,7 @@ void evaluateTest(Program& p, const PassFrequencies& passFrequency) {
   } else {
     spreadTooLargeScreen(p, e.populationDeviation);
   }
+  p.pc.reportTestResult(evaluatedRecord(p.settings, passFrequency, e));
 }
 
 void resultScreen(Program& p, Number meanFrequency) {

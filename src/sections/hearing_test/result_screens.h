@@ -8,7 +8,8 @@ namespace tonalvia {
 
 enum class ResultChoice { NewTest, MainMenu };
 
-// Clears the screen, judges the five frequencies and shows resultScreen or spreadTooLargeScreen.
+// Clears the screen, judges the five frequencies, shows resultScreen or spreadTooLargeScreen and
+// hands the test's record to the host.
 void evaluateTest(Program& p, const PassFrequencies& passFrequency);
 // The three outcomes. Each only draws its screen; resultMenu follows every one of them.
 void resultScreen(Program& p, Number meanFrequency);

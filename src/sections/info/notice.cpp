@@ -2,8 +2,10 @@
 // a diagram of the audible range against age in which the user can place a test result.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/cp437.h"
+#include "core/age_diagram.h"
 #include "core/big_text.h"
 #include "core/sections.h"
 #include "core/text_lines.h"
@@ -70,34 +72,11 @@ void showNoticePage(Program& p) {
   // clang-format on
 }
 
-// A polyline in world coordinates, built point by point: each new point is joined to the one
+// The upper and lower limits of the audible range against age, each point joined to the one
 // before it.
-class Polyline {
- public:
-  Polyline(Console& pc, Number x, Number y) : pc_(pc), x_(x), y_(y) {}
-  void to(Number x, Number y) {
-    pc_.drawLine(x_, y_, x, y, 10);
-    x_ = x;
-    y_ = y;
-  }
-
- private:
-  Console& pc_;
-  Number x_, y_;
-};
-
-// The upper and lower limits of the audible range against age. Every value is a whole number
-// well inside a float's exact range, so the world-to-pixel mapping alone decides the pixels.
-void drawAgeCurves(Console& pc) {
-  Polyline lowerAgeCurve(pc, 2120, 3800 + 5950);
-  for (int i = 10; i <= 45; ++i) lowerAgeCurve.to(2200 + 49 * (i - 10), 3800 + 6000 - i * i);
-  for (int i = -45; i <= -5; ++i) lowerAgeCurve.to(4800 + 49 * (i + 45), 3800 + i * i + 300);
-  lowerAgeCurve.to(8850, 3500);
-
-  Polyline upperAgeCurve(pc, 2120, 3800 + 6400);
-  for (int i = 5; i <= 40; ++i) upperAgeCurve.to(3700 + 49 * (i - 5), 3800 + 6000 - i * i);
-  for (int i = -40; i <= -5; ++i) upperAgeCurve.to(6500 + 49 * (i + 40), 3800 + i * i + 300);
-  upperAgeCurve.to(8850, 4000);
+void drawAgeCurve(Console& pc, const std::vector<WorldPoint>& curve) {
+  for (std::size_t i = 1; i < curve.size(); ++i)
+    pc.drawLine(curve[i - 1].x, curve[i - 1].y, curve[i].x, curve[i].y, 10);
 }
 
 void showAgeDiagramPage(Program& p) {
@@ -129,8 +108,11 @@ void showAgeDiagramPage(Program& p) {
   pc.resetPixel(20, 20);
   pc.draw(noticeFrame);
 
-  pc.setWindow(1, 1, 10000, 13000);
-  drawAgeCurves(pc);
+  const WorldWindow& w = kAgeDiagramWindow;
+  pc.setWindow(static_cast<Number>(w.xMin), static_cast<Number>(w.yMin),
+               static_cast<Number>(w.xMax), static_cast<Number>(w.yMax));
+  drawAgeCurve(pc, lowerAgeCurve());
+  drawAgeCurve(pc, upperAgeCurve());
   // The band's right and left ends, between the curves' end points and start points.
   pc.drawLine(8850, 4000, 8850, 3500, 10);
   pc.drawLine(2110, 9700, 2110, 10200, 10);

@@ -3,6 +3,7 @@
 // byte-order mark, CR line ends) run as they read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -95,7 +96,66 @@ const BadScript kBadScripts[] = {
      scriptAnd("final ./Tonalvia.dat\n",
                [](const fs::path& dir) { fs::remove(dir / "Tonalvia.dat"); }),
      2, "line 1: final: \"./Tonalvia.dat\" " + kOverwrite},
+    // Outputs that land on each other, on the script, or where the tool prints: refused at the
+    // later line, before the first writes anything.
+    {"ShotOverARecording", script("audio clash.out\nwait 1\nshot clash.out\n"), 2,
+     "line 3: shot: \"clash.out\" is the output of line 1 already; two outputs must not share a "
+     "file"},
+    {"FinalOverAToneLogByAnotherSpelling",
+     scriptAnd("final ./sub/../log.txt\ntones log.txt\n",
+               [](const fs::path& dir) { fs::create_directory(dir / "sub"); }),
+     2, "line 2: tones: \"log.txt\" is the output of line 1 already"},
+    {"TwoShotsThroughALink",
+     scriptAnd("shot a.png\nwait 1\nshot b.png\n",
+               [](const fs::path& dir) { fs::create_symlink("a.png", dir / "b.png"); }),
+     2, "line 3: shot: \"b.png\" is the output of line 1 already"},
+    {"AudioOverTheScript", script("wait 1\naudio script.txt\n"), 2,
+     "line 2: audio: \"script.txt\" is the script itself; an output must not overwrite it"},
+    {"ShotOverTheScriptThroughALink",
+     [](const fs::path& dir) {
+       fs::create_directory(dir / "scripts");
+       writeFile(dir / "scripts" / "run.txt", "shot picture.png\n");
+       fs::create_symlink("scripts/run.txt", dir / "picture.png");
+       return std::string("scripts/run.txt");
+     },
+     2, "line 1: shot: \"picture.png\" is the script itself"},
+    {"AudioOnStandardOutput", script("audio /dev/stdout\n"), 2,
+     "line 1: audio: \"/dev/stdout\" is the tool's standard output, where the line that ends "
+     "the run goes; an output must not share it"},
+    {"TonesOnStandardError", script("wait 1\ntones /proc/self/fd/2\n"), 2,
+     "line 2: tones: \"/proc/self/fd/2\" is the tool's standard error"},
+    // Bytes no line may hold, in any command or comment; no message holds a raw control byte.
+    {"NulInAFileName", script(std::string("wait 1\nshot a\0b.png\n", 19)), 2,
+     "line 2: the line holds a NUL byte at column 7; no command takes one"},
+    {"NulInACommand", script(std::string("key\0 ENTER\n", 11)), 2,
+     "line 1: the line holds a NUL byte at column 4"},
+    {"CarriageReturnInsideALine", script("wait 1\r\nkey ENTER\rshot a.png\r\n"), 2,
+     "line 2: the line holds a carriage return at column 10 that does not end it"},
+    {"EscapeInAComment", script("# \x1b[2J\nwait 1\n"), 2,
+     "line 1: the line holds an escape character (code 27) at column 3"},
+    {"ControlCodeInAKeyName", script("key \x07\n"), 2, "line 1: key: unknown key name \"\\x07\""},
+    {"ControlCodeInACommand", script("wa\x01it 1\n"), 2, "line 1: unknown command \"wa\\x01it\""},
+    {"ControlCodeInTheScriptsName",
+     [](const fs::path& dir) {
+       writeFile(dir / "s\x1b[31m.txt", "jump\n");
+       return std::string("s\x1b[31m.txt");
+     },
+     2, "s\\x1b[31m.txt, line 1: unknown command \"jump\""},
 };
+
+// Every name in the folder and its subfolders, with the size of each file.
+std::string folderListing(const fs::path& dir) {
+  std::vector<std::string> entries;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    std::string entry = fs::relative(e.path(), dir).string();
+    if (e.is_regular_file() && !e.is_symlink()) entry += " " + std::to_string(e.file_size());
+    entries.push_back(entry);
+  }
+  std::sort(entries.begin(), entries.end());
+  std::string all;
+  for (const std::string& entry : entries) all += entry + "\n";
+  return all;
+}
 
 class BadScripts : public ::testing::TestWithParam<BadScript> {};
 
@@ -104,12 +164,18 @@ TEST_P(BadScripts, EndBeforeTheProgramStarts) {
   const fs::path dir = makeTempDir("bad-script");
   writeFile(dir / "Tonalvia.dat", deliveredSettings());
   const std::string path = c.make(dir);
+  const std::string before = folderListing(dir);
   const ProcessResult r = runProcess({replayTool().string(), path}, dir, std::chrono::seconds(60));
   EXPECT_EQ(r.exitStatus, c.status) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   EXPECT_EQ(r.err.rfind("tonalvia-replay: ", 0), 0u) << r.err;
-  // Nothing was run: the settings file, where there is one, is the delivered file still.
+  for (const char ch : r.err)
+    EXPECT_TRUE(static_cast<unsigned char>(ch) >= 32 || ch == '\n')
+        << "raw control byte in " << r.err;
+  // Nothing was run: the settings file, where there is one, is the delivered file still, and
+  // no output was written (not "a" for "a\0b.png", nothing over the script).
+  EXPECT_EQ(folderListing(dir), before);
   if (fs::exists(dir / "Tonalvia.dat")) {
     EXPECT_EQ(readFile(dir / "Tonalvia.dat"), deliveredSettings());
   }
