@@ -8,6 +8,7 @@
 // without it, an install that fails), the page works online, its sound over a message port.
 import { api } from './face.js';
 import { $ } from './notes.js';
+import { BUILD } from './build.js';
 
 const RELOADED_KEY = 'tonalvia:isolating';
 // How long a first visit waits for the service worker before it starts without it.
@@ -53,11 +54,18 @@ function markReload() {
   }
 }
 
-// Resolves once the program may start; on a first visit that isolates itself it never resolves,
-// as the page reloads instead.
-export function prepareOffline() {
-  if (!('serviceWorker' in navigator) || !window.isSecureContext) return Promise.resolve();
+// Resolves once the program may start; on a first visit that isolates itself the page reloads
+// instead.
+export async function prepareOffline() {
+  if (!('serviceWorker' in navigator) || !window.isSecureContext) return undefined;
   const sw = navigator.serviceWorker;
+  const firstVisit = !(await sw.getRegistration().catch(() => null));
+  // The service worker asks each open page its build before it deletes the cache of any.
+  sw.addEventListener('message', (e) => {
+    if (e.data === 'build?' && e.ports[0]) e.ports[0].postMessage(BUILD);
+  });
+  sw.startMessages();
+  if (sw.controller) sw.controller.postMessage('prune');
   const registered = sw.register('service_worker.js').then(
     (reg) => {
       if (reg.active) api.offline = 'ready';
@@ -78,20 +86,27 @@ export function prepareOffline() {
           'was die Seite sonst zu tun hat.'
       );
     }
-    return Promise.resolve();
+    return undefined;
   }
-  if (reloadedOnce()) return Promise.resolve(); // tried once: the browser does not isolate here
-  const inControl = new Promise((resolve) => {
-    if (sw.controller) return resolve(true);
-    registered.then((reg) => {
-      if (!reg) return resolve(false);
-      sw.ready.then(() => resolve(true));
-    });
-  });
+  if (reloadedOnce()) return undefined; // tried once: the browser does not isolate here
+  // Only the first visit, whose service worker is new, reloads: a page that is not isolated
+  // although a service worker was there before (a reload past it) goes on as it is.
+  if (!firstVisit) return undefined;
+  const inControl = registered.then(
+    (reg) =>
+      reg &&
+      new Promise((resolve) => {
+        sw.ready.then(() => resolve(true));
+        const w = reg.installing;
+        if (w) w.addEventListener('statechange', () => w.state === 'redundant' && resolve(false));
+      })
+  );
   const late = new Promise((resolve) => setTimeout(() => resolve(false), WAIT_FOR_WORKER_MS));
   return Promise.race([inControl, late]).then((ready) => {
     if (!ready || !markReload()) return undefined;
     window.location.reload();
-    return new Promise(() => {});
+    // A page the reload does not replace (one the browser loaded past its service worker) goes
+    // on as it is after a while.
+    return new Promise((resolve) => setTimeout(resolve, WAIT_FOR_WORKER_MS));
   });
 }

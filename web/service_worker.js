@@ -8,8 +8,7 @@
 // visit, the old build staying in use); the cache of a build is complete or deleted; a page is
 // served only from the cache of the worker that controls it, and what a page loads after its
 // start names the build it started with (?build=...), which is served from that build's cache,
-// never from another: so the cache of the build before stays until the one after it is replaced
-// in turn. The new worker takes over only at a navigation when no other page is open.
+// never from another: so the cache of an older build stays while a page of it is open. The new worker takes over only at a navigation when no other page is open.
 //
 // Every response gets the headers that isolate the page (the program's worker and the audio
 // worklet share memory only there): a static host need not send them.
@@ -19,8 +18,6 @@ const BUILD = '@BUILD@';
 const FILES = '@FILES@'; // { path: sha-256 hex }
 const PREFIX = 'tonalvia-';
 const CACHE = PREFIX + BUILD;
-// Which build was active before this one, kept in a cache of its own.
-const META = 'tonalvia:meta';
 
 const ISOLATING = {
   'Cross-Origin-Opener-Policy': 'same-origin',
@@ -53,24 +50,34 @@ async function install() {
 
 self.addEventListener('install', (event) => event.waitUntil(install()));
 
-// The build before this one keeps its cache (a page of it may still be open); every older goes.
-async function activate() {
-  const meta = await caches.open(META);
-  const last = await meta.match('active');
-  const before = last ? await last.text() : '';
-  const keep = new Set([CACHE, before === CACHE ? '' : before]);
-  const keys = await caches.keys();
-  await Promise.all(keys.filter((k) => k.startsWith(PREFIX) && !keep.has(k)).map((k) => caches.delete(k)));
-  if (before !== CACHE) {
-    await meta.put('before', new Response(before));
-    await meta.put('active', new Response(CACHE));
-  }
+// Each open page names its build when asked; the caches of builds no page names go. A page that
+// does not answer in time may be of any build: then nothing goes this time.
+function buildOf(client) {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    const timer = setTimeout(() => resolve(null), 1000);
+    channel.port1.onmessage = (e) => {
+      clearTimeout(timer);
+      resolve(String(e.data));
+    };
+    client.postMessage('build?', [channel.port2]);
+  });
 }
 
-self.addEventListener('activate', (event) => event.waitUntil(activate()));
+async function prune() {
+  const open = await self.clients.matchAll({ type: 'window', includeUncontrolled: true });
+  const builds = await Promise.all(open.map(buildOf));
+  if (builds.includes(null)) return;
+  const used = new Set(builds.map((b) => PREFIX + b));
+  const keys = await caches.keys();
+  await Promise.all(keys.filter((k) => k.startsWith(PREFIX) && k !== CACHE && !used.has(k)).map((k) => caches.delete(k)));
+}
+
+self.addEventListener('activate', (event) => event.waitUntil(prune()));
 
 self.addEventListener('message', (event) => {
   if (event.data === 'take-over') self.skipWaiting();
+  else if (event.data === 'prune') event.waitUntil(prune());
 });
 
 function isolated(response) {

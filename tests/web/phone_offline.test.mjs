@@ -36,6 +36,18 @@ async function visit(context, url) {
   return page;
 }
 
+// Polls from here rather than waiting inside the page: a visit that takes over reloads through a
+// page of its own, and the isolated page that follows is a new process the wait would not follow.
+async function until(page, f, arg, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const ok = await page.evaluate(f, arg).catch(() => false);
+    if (ok) return;
+    if (Date.now() > end) throw new Error(`not so after ${timeoutMs} ms: ${f}`);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
 const keptBuilds = (page) => page.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith('tonalvia-')));
 const buildOf = (dir) => /const BUILD = "([0-9a-f]+)"/.exec(fs.readFileSync(path.join(dir, 'service_worker.js'), 'utf8'))[1];
 
@@ -77,8 +89,9 @@ test('a new build replaces the kept one at a later visit, as a whole', async () 
   assert.deepEqual(await keptBuilds(page), ['tonalvia-' + buildOf(a)]);
 
   site.dir = b;
-  // This visit still runs build A throughout; it finds build B and keeps it beside A.
-  await page.reload();
+  // This visit still runs build A throughout; it finds build B and keeps it beside A. (A visit,
+  // not Page.reload: headless Chromium reloads an isolated page past its service worker.)
+  await page.goto(site.url());
   await ready(page);
   assert.ok(!(await page.content()).includes('build B'));
   await page.waitForFunction(
@@ -88,12 +101,12 @@ test('a new build replaces the kept one at a later visit, as a whole', async () 
   assert.deepEqual((await keptBuilds(page)).sort(), ['tonalvia-' + buildOf(a), 'tonalvia-' + buildOf(b)].sort());
 
   // The next visit is build B's alone, and A is gone.
-  await page.reload();
-  await ready(page);
-  await page.waitForFunction(() => document.documentElement.innerHTML.includes('build B'), { timeout: 10000 });
-  await page.waitForFunction(
+  await page.goto(site.url());
+  await until(page, () => window.tonalvia && window.tonalvia.ready);
+  await until(page, () => document.documentElement.innerHTML.includes('build B'));
+  await until(
+    page,
     async (want) => JSON.stringify(await caches.keys()) === JSON.stringify([want]),
-    { timeout: 10000 },
     'tonalvia-' + buildOf(b)
   );
   await site.stop();
