@@ -73,9 +73,7 @@ function kept() {
   }
 }
 
-let current = DEFAULT;
 function choose(ear, store) {
-  current = ear;
   if (store) keep(ear);
   name.textContent = 'Ton auf: ' + NAMES[ear];
   for (const b of buttons.children) b.setAttribute('aria-pressed', String(b.dataset.ear === ear));

@@ -57,7 +57,7 @@ function markReload() {
 // Resolves once the program may start; on a first visit that isolates itself the page reloads
 // instead.
 export async function prepareOffline() {
-  if (!('serviceWorker' in navigator) || !window.isSecureContext) return undefined;
+  if (!navigator.serviceWorker || !window.isSecureContext) return undefined;
   const sw = navigator.serviceWorker;
   const firstVisit = !(await sw.getRegistration().catch(() => null));
   // The service worker asks each open page its build before it deletes the cache of any.

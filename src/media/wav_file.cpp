@@ -34,13 +34,13 @@ void fillHeader(unsigned char* h, int sampleRate, std::uint64_t samples, int cha
   std::memcpy(h + 8, "WAVE", 4);
   std::memcpy(h + 12, "fmt ", 4);
   put32(h + 16, 18);
-  put16(h + 20, 3);  // WAVE_FORMAT_IEEE_FLOAT
+  put16(h + 20, 3);   // WAVE_FORMAT_IEEE_FLOAT
   put16(h + 22, ch);  // mono, or interleaved channels
   put32(h + 24, static_cast<std::uint32_t>(sampleRate));
   put32(h + 28, static_cast<std::uint32_t>(sampleRate) * 4 * ch);
   put16(h + 32, static_cast<std::uint16_t>(4 * ch));  // block align
-  put16(h + 34, 32);  // bits per sample
-  put16(h + 36, 0);   // extension size
+  put16(h + 34, 32);                                  // bits per sample
+  put16(h + 36, 0);                                   // extension size
   std::memcpy(h + 38, "fact", 4);
   put32(h + 42, 4);
   put32(h + kFactSamplesAt, static_cast<std::uint32_t>(samples / ch));

@@ -84,7 +84,7 @@ test('a new build replaces the kept one at a later visit, as a whole', async () 
   const b = copySite('build B');
   const site = await serve(a);
   const context = await chromium.browser.createBrowserContext();
-  let page = await visit(context, site.url());
+  const page = await visit(context, site.url());
   await page.waitForFunction(() => window.tonalvia.offline === 'ready', { timeout: 15000 });
   assert.deepEqual(await keptBuilds(page), ['tonalvia-' + buildOf(a)]);
 

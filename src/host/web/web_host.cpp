@@ -13,10 +13,10 @@
 #include "console/cp437.h"
 #include "console/detail/file_state.h"
 #include "console/keyboard.h"
-#include "media/png_file.h"
-#include "media/wav_file.h"
 #include "host/web/browser_keys.h"
 #include "host/web/png_stream.h"
+#include "media/png_file.h"
+#include "media/wav_file.h"
 
 // The page's side of the host, in web/library_tonalvia.js.
 extern "C" {
@@ -177,8 +177,8 @@ void WebHost::keepBehindSound(bool wanted) {
   // The frames played since the run began, as the program's time.
   const double playedMs = static_cast<double>(clock_->played() - anchorPlayed_) * 1000.0 /
                           static_cast<double>(sampleRate_);
-  const double sinceMs = static_cast<double>(now() - anchorTime_) * 1000.0 /
-                         static_cast<double>(kTimePerSecond);
+  const double sinceMs =
+      static_cast<double>(now() - anchorTime_) * 1000.0 / static_cast<double>(kTimePerSecond);
   const double ahead = sinceMs - playedMs - kAheadToleranceMs;
   // A worklet that plays slower than the clock (a sink that falls behind, a late audio thread)
   // slows the program down with it rather than letting tones pass unplayed.
@@ -334,9 +334,10 @@ EMSCRIPTEN_KEEPALIVE const char* tonalvia_key_table() {
   if (!table.empty()) return table.c_str();
   std::vector<std::pair<std::string, std::string>> events;  // key, code
   for (const char* name :
-       {"Enter", "Escape", "Backspace", "Tab", "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight",
-        "Home", "End", "PageUp", "PageDown", "Insert", "Delete", "F1", "F2", "F3", "F4", "F5",
-        "F6", "F7", "F8", "F9", "F10", "F11", "F12"})
+       {"Enter",      "Escape", "Backspace", "Tab",    "ArrowUp",  "ArrowDown", "ArrowLeft",
+        "ArrowRight", "Home",   "End",       "PageUp", "PageDown", "Insert",    "Delete",
+        "F1",         "F2",     "F3",        "F4",     "F5",       "F6",        "F7",
+        "F8",         "F9",     "F10",       "F11",    "F12"})
     events.emplace_back(name, "");
   for (const char* code : {"Enter", "NumpadEnter", "Escape", "Backspace", "Tab"})
     events.emplace_back("Unidentified", code);
