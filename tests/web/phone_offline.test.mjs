@@ -41,7 +41,9 @@ async function visit(context, url) {
 async function until(page, f, arg, timeoutMs = 20000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
-    const ok = await page.evaluate(f, arg).catch(() => false);
+    // An evaluation in a page being replaced may never answer: it counts as not yet.
+    const timeout = new Promise((r) => setTimeout(() => r(false), 2000));
+    const ok = await Promise.race([page.evaluate(f, arg).catch(() => false), timeout]);
     if (ok) return;
     if (Date.now() > end) throw new Error(`not so after ${timeoutMs} ms: ${f}`);
     await new Promise((r) => setTimeout(r, 200));
