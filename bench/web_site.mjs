@@ -1,6 +1,7 @@
 // Benchmarks of the browser edition (figures, not tests): the site's size, the time from loading
-// the page to the start screen, and what the page costs while it waits at the main menu,
-// against an empty page, in Debian's headless Chromium.
+// the page to the start screen, and what the page costs while it waits at the main menu, during
+// a sweep and with the generator sounding, against an empty page, in Debian's headless Chromium.
+// bench/web_busy.mjs gives the sound's figures with the page's thread busy.
 //
 //   ./web.sh && (cd tests/web && npm ci) && node bench/web_site.mjs
 //
@@ -114,6 +115,17 @@ async function main() {
           await page.mouse.click(900, 650); // a click starts the sound
           await page.waitForFunction(() => window.tonalvia.sound === 'on');
           await sleep(7000); // silent for 5 s: the context is suspended until the next tone
+        },
+      ],
+      // Four seconds into the sweep (it lasts about 29 s): measured while it falls.
+      sweep: [
+        served.url,
+        async (page) => {
+          await sleep(4500);
+          await page.keyboard.press('1');
+          await sleep(300);
+          await page.keyboard.press('Enter');
+          await sleep(4000);
         },
       ],
       'generator sounding 1000 Hz': [
