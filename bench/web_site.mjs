@@ -140,13 +140,17 @@ async function main() {
       ],
     };
     const figures = {};
-    for (let round = 0; round < 3; round++) {
+    // TONALVIA_BENCH_ONLY=sweep,… measures only those (and the empty page), TONALVIA_BENCH_ROUNDS rounds.
+    const only = process.env.TONALVIA_BENCH_ONLY ? process.env.TONALVIA_BENCH_ONLY.split(',') : null;
+    const rounds = Number(process.env.TONALVIA_BENCH_ROUNDS || 3);
+    for (let round = 0; round < rounds; round++) {
       for (const [name, [url, prepare]] of Object.entries(scenarios)) {
+        if (only && name !== 'empty page' && !only.includes(name)) continue;
         (figures[name] ||= []).push(await idleCpu(url, prepare));
       }
     }
     const empty = median(figures['empty page']);
-    console.log('CPU of all the browser\'s processes, % of one core (median of 3 x 10 s):');
+    console.log(`CPU of all the browser's processes, % of one core (median of ${rounds} x 10 s):`);
     for (const [name, xs] of Object.entries(figures)) {
       const m = median(xs);
       const more = name === 'empty page' ? '' : `  (${(m - empty).toFixed(2)} more than the empty page)`;

@@ -13,8 +13,9 @@ const SCREEN_W = 640;
 const SCREEN_H = 480;
 // A worklet whose frames have not moved for this long is not playing: the page's clock takes over.
 const REPORT_TIMEOUT_MS = 300;
-// With the worklet's frames in shared memory nothing wakes a wait for them: it looks this often.
-const RING_LOOK_MS = 12;
+// With the worklet's frames in shared memory nothing wakes a wait for them: it looks this often,
+// well inside the 46 ms the synthesiser renders ahead (SoundClock::kLeadMs), and no more often.
+const RING_LOOK_MS = 20;
 
 // The shared ring's control words (web/worklet.js reads and writes the same).
 const C = { WRITE_GEN: 0, WRITE_END: 1, OPEN: 2, READ_GEN: 3, READ_FRAMES: 4, GAPS: 5, HOLD: 6 };
@@ -164,8 +165,11 @@ function writeRing(data, frames, start, generation, open) {
   const ctl = state.ctl;
   const ring = state.ring;
   if (generation !== state.writtenGen) {
-    // A new run of the worklet: nothing of the old one may count as written for it.
+    // A new run of the worklet: nothing of the old one may count as written for it, and until
+    // its first block is written what it plays is silence, not a gap (the worklet may read the
+    // new generation before the block's end and its flag).
     Atomics.store(ctl, C.WRITE_END, 0);
+    Atomics.store(ctl, C.OPEN, 1);
     Atomics.store(ctl, C.WRITE_GEN, generation);
     state.writtenGen = generation;
   }
@@ -214,10 +218,16 @@ function sendFrame(force) {
   let first = 0;
   let last = SCREEN_H - 1;
   if (!all) {
-    const sent = state.sent;
-    while (first < SCREEN_H && sameRow(px, sent, first)) first++;
+    // The program marks the screen changed at every write, most of which change no pixel (a
+    // sweep writes its unchanged lines each tone): the comparison runs a word at a time, as a
+    // byte at a time it was the greater part of what a sweep cost the worker.
+    const words = s.pixels % 4 === 0;
+    const a = words ? new Uint32Array(heap.buffer, s.pixels, (SCREEN_W * SCREEN_H) / 4) : px;
+    const b = words ? new Uint32Array(state.sent.buffer) : state.sent;
+    const w = words ? SCREEN_W / 4 : SCREEN_W;
+    while (first < SCREEN_H && sameRow(a, b, first, w)) first++;
     if (first === SCREEN_H) return;
-    while (last > first && sameRow(px, sent, last)) last--;
+    while (last > first && sameRow(a, b, last, w)) last--;
   }
   const rows = last - first + 1;
   const rgba = new Uint32Array(rows * SCREEN_W);
@@ -229,9 +239,9 @@ function sendFrame(force) {
   post({ type: 'frame', y: first, rows, rgba }, [rgba.buffer]);
 }
 
-function sameRow(a, b, y) {
-  const end = (y + 1) * SCREEN_W;
-  for (let i = y * SCREEN_W; i < end; i++) if (a[i] !== b[i]) return false;
+function sameRow(a, b, y, w) {
+  const end = (y + 1) * w;
+  for (let i = y * w; i < end; i++) if (a[i] !== b[i]) return false;
   return true;
 }
 

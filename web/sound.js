@@ -15,6 +15,7 @@ const IDLE_SUSPEND_MS = 5000;
 // The shared ring: 64 bytes of control words, then this many frames (1.4 s at 48 kHz), far more
 // than the worker ever renders ahead.
 const RING_FRAMES = 1 << 16;
+const LATENCY_S = 0.02;
 
 export const audio = {
   ctx: null,
@@ -110,7 +111,11 @@ function watchSession() {
 async function setUpAudio() {
   try {
     watchSession();
-    audio.ctx = new AudioContext({ latencyHint: 'interactive', sampleRate: audio.rate });
+    // 20 ms buffers: the browser's audio thread wakes for a fifth as many as with 'interactive'
+    // (in Chromium 4.0 % of a core for a running context against 6.2 %), and a buffer's burst of
+    // frames stays well inside the 46 ms the synthesiser renders ahead ('playback', 3.1 %, took
+    // bursts that outran it). The tones come out some 30 ms later, the same for every tone.
+    audio.ctx = new AudioContext({ latencyHint: LATENCY_S, sampleRate: audio.rate });
     audio.ctx.onstatechange = contextChanged;
     await audio.ctx.audioWorklet.addModule(versioned('worklet.js'));
     audio.node = new AudioWorkletNode(audio.ctx, 'tonalvia-output', {
