@@ -1,6 +1,7 @@
 // Benchmarks of the browser edition (figures, not tests): the site's size, the time from loading
-// the page to the start screen, and what the page costs while it waits at the main menu,
-// against an empty page, in Debian's headless Chromium.
+// the page to the start screen, and what the page costs while it waits at the main menu, during
+// a sweep and with the generator sounding, against an empty page, in Debian's headless Chromium.
+// bench/web_busy.mjs gives the sound's figures with the page's thread busy.
 //
 //   node bench/web_site.mjs
 //
@@ -147,6 +148,17 @@ async function main() {
           await sleep(7000); // silent for 5 s: the context is suspended until the next tone
         },
       ],
+      // Four seconds into the sweep (it lasts about 29 s): measured while it falls.
+      sweep: [
+        served.url,
+        async (page) => {
+          await sleep(4500);
+          await page.keyboard.press('1');
+          await sleep(300);
+          await page.keyboard.press('Enter');
+          await sleep(4000);
+        },
+      ],
       'generator sounding 1000 Hz': [
         served.url,
         async (page) => {
@@ -159,13 +171,17 @@ async function main() {
       ],
     };
     const figures = {};
-    for (let round = 0; round < 3; round++) {
+    // TONALVIA_BENCH_ONLY=sweep,… measures only those (and the empty page), TONALVIA_BENCH_ROUNDS rounds.
+    const only = process.env.TONALVIA_BENCH_ONLY ? process.env.TONALVIA_BENCH_ONLY.split(',') : null;
+    const rounds = Number(process.env.TONALVIA_BENCH_ROUNDS || 3);
+    for (let round = 0; round < rounds; round++) {
       for (const [name, [url, prepare]] of Object.entries(scenarios)) {
+        if (only && name !== 'empty page' && !only.includes(name)) continue;
         (figures[name] ||= []).push(await idleCpu(url, prepare));
       }
     }
     const empty = median(figures['empty page']);
-    console.log('CPU of all the browser\'s processes, % of one core (median of 3 x 10 s):');
+    console.log(`CPU of all the browser's processes, % of one core (median of ${rounds} x 10 s):`);
     for (const [name, xs] of Object.entries(figures)) {
       const m = median(xs);
       const more = name === 'empty page' ? '' : `  (${(m - empty).toFixed(2)} more than the empty page)`;

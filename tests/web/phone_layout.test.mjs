@@ -108,7 +108,10 @@ test('scale: a whole factor of device pixels where it fills 90 %, the space othe
     [[320, 240], 1, 0.5], // smaller than the screen: it still fits
   ];
   const got = await page.evaluate(
-    (cs) => cs.map(([[w, h], dpr]) => window.tonalviaPhone.screenScale(w, h, dpr)),
+    async (cs) => {
+      const { screenScale } = await import(new URL('screen.js', location.href).href);
+      return cs.map(([[w, h], dpr]) => screenScale(w, h, dpr, 0.9));
+    },
     cases
   );
   await page.done();

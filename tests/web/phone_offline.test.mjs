@@ -36,6 +36,20 @@ async function visit(context, url) {
   return page;
 }
 
+// Polls from here rather than waiting inside the page: a visit that takes over reloads through a
+// page of its own, and the isolated page that follows is a new process the wait would not follow.
+async function until(page, f, arg, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    // An evaluation in a page being replaced may never answer: it counts as not yet.
+    const timeout = new Promise((r) => setTimeout(() => r(false), 2000));
+    const ok = await Promise.race([page.evaluate(f, arg).catch(() => false), timeout]);
+    if (ok) return;
+    if (Date.now() > end) throw new Error(`not so after ${timeoutMs} ms: ${f}`);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
 const keptBuilds = (page) => page.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith('tonalvia-')));
 const buildOf = (dir) => /const BUILD = "([0-9a-f]+)"/.exec(fs.readFileSync(path.join(dir, 'service_worker.js'), 'utf8'))[1];
 
@@ -75,13 +89,14 @@ test('a new build replaces the kept one at a later visit, as a whole', async () 
   const b = copySite('build B');
   const site = await serve(a);
   const context = await chromium.browser.createBrowserContext();
-  let page = await visit(context, site.url());
+  const page = await visit(context, site.url());
   await page.waitForFunction(() => window.tonalvia.offline === 'ready', { timeout: 15000 });
   assert.deepEqual(await keptBuilds(page), ['tonalvia-' + buildOf(a)]);
 
   site.dir = b;
-  // This visit still runs build A throughout; it finds build B and keeps it beside A.
-  await page.reload();
+  // This visit still runs build A throughout; it finds build B and keeps it beside A. (A visit,
+  // not Page.reload: headless Chromium reloads an isolated page past its service worker.)
+  await page.goto(site.url());
   await ready(page);
   assert.ok(!(await page.content()).includes('build B'));
   await page.waitForFunction(
@@ -91,12 +106,54 @@ test('a new build replaces the kept one at a later visit, as a whole', async () 
   assert.deepEqual((await keptBuilds(page)).sort(), ['tonalvia-' + buildOf(a), 'tonalvia-' + buildOf(b)].sort());
 
   // The next visit is build B's alone, and A is gone.
-  await page.reload();
-  await ready(page);
-  await page.waitForFunction(() => document.documentElement.innerHTML.includes('build B'), { timeout: 10000 });
-  await page.waitForFunction(
+  await page.goto(site.url());
+  await until(page, () => window.tonalvia && window.tonalvia.ready);
+  await until(page, () => document.documentElement.innerHTML.includes('build B'));
+  await until(
+    page,
     async (want) => JSON.stringify(await caches.keys()) === JSON.stringify([want]),
-    { timeout: 10000 },
+    'tonalvia-' + buildOf(b)
+  );
+  await site.stop();
+  await context.close();
+  fs.rmSync(a, { recursive: true, force: true });
+  fs.rmSync(b, { recursive: true, force: true });
+});
+
+test('a page open while a new build takes over keeps its own build until it is reloaded', async () => {
+  const a = copySite('');
+  const b = copySite('build B');
+  const site = await serve(a);
+  const context = await chromium.browser.createBrowserContext();
+  const first = await visit(context, site.url());
+  await first.waitForFunction(() => window.tonalvia.offline === 'ready', { timeout: 15000 });
+  const buildA = buildOf(a);
+
+  site.dir = b;
+  // A second tab finds build B, which takes over while the first tab is still open.
+  const second = await phonePage(context, PORTRAIT);
+  await second.goto(site.url());
+  await second.goto(site.url());
+  await until(second, () => document.documentElement.innerHTML.includes('build B') && window.tonalvia.ready);
+  // The first tab starts its program afresh: its worker and WebAssembly are still build A's.
+  const loaded = [];
+  first.on('response', (r) => loaded.push([r.url(), r.status()]));
+  await first.bringToFront();
+  await first.click('#reset');
+  await until(first, () => window.tonalvia.ready && window.tonalvia.framesDrawn > 0);
+  const program = loaded.filter(([u]) => /bridge\.js|tonalvia-program/.test(u));
+  assert.ok(program.length >= 2, JSON.stringify(loaded));
+  for (const [u, status] of program) {
+    assert.ok(u.endsWith(`?build=${buildA}`), u);
+    assert.equal(status, 200, u);
+  }
+  assert.ok((await keptBuilds(second)).includes('tonalvia-' + buildA), 'build A is kept while its page is open');
+  await first.close();
+  // Once no page of build A is open, the next start of a page lets its cache go.
+  await second.goto(site.url());
+  await until(
+    second,
+    async (want) => JSON.stringify(await caches.keys()) === JSON.stringify([want]),
     'tonalvia-' + buildOf(b)
   );
   await site.stop();
