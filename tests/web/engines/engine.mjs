@@ -4,8 +4,10 @@
 //   webkit    Debian's WebKitGTK MiniBrowser under a virtual display, through WebKitWebDriver
 // launchEngine(name, { env }) gives { name, rootPid(), newPage(), close() }; a page gives
 // goto(url), reload(), evaluate(fn, ...args), waitFor(fn, timeoutMs, ...args), press(keys),
-// down(key), up(key), click(x, y), errors (what the page threw, where the engine reports it),
+// down(key), up(key), hold(key, ms) (the press, then auto-repeats marked as such from 0.5 s on,
+// one every 1/10.9 s, as the PC keyboard repeats), click(x, y), errors (what the page threw, where the engine reports it),
 // and close(). env is added to the browser's environment (the sound server).
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -31,7 +33,9 @@ const puppeteerKeys = {
   ESC: 'Escape',
   BACKSPACE: 'Backspace',
   TAB: 'Tab',
-  SPACE: 'Space',
+  // ' ' rather than 'Space': puppeteer's BiDi keyboard knows only the former.
+  SPACE: ' ',
+  Space: ' ',
   UP: 'ArrowUp',
   DOWN: 'ArrowDown',
   LEFT: 'ArrowLeft',
@@ -43,14 +47,23 @@ const puppeteerKeys = {
   INS: 'Insert',
   DEL: 'Delete',
 };
+// The same as X key names, for keys held on the virtual display.
+const xKeys = { SPACE: 'space', ENTER: 'Return', ESC: 'Escape', UP: 'Up', DOWN: 'Down', LEFT: 'Left', RIGHT: 'Right' };
 const keyList = (names) => names.split(/\s+/).filter(Boolean);
 
 async function waitFor(page, fn, timeoutMs, args) {
   const until = Date.now() + timeoutMs;
   for (;;) {
-    const v = await page.evaluate(fn, ...args);
+    let v;
+    let error = '';
+    // A page that reloads itself (or is still loading) has no document to ask for a moment.
+    try {
+      v = await page.evaluate(fn, ...args);
+    } catch (e) {
+      error = `: ${e.message}`;
+    }
     if (v) return v;
-    if (Date.now() > until) throw new Error(`waited ${timeoutMs} ms for ${fn.toString().slice(0, 120)}`);
+    if (Date.now() > until) throw new Error(`waited ${timeoutMs} ms for ${fn.toString().slice(0, 120)}${error}`);
     await sleep(50);
   }
 }
@@ -69,6 +82,16 @@ function puppeteerPage(p) {
     },
     down: (key) => p.keyboard.down(puppeteerKeys[key] || key),
     up: (key) => p.keyboard.up(puppeteerKeys[key] || key),
+    // A key already down pressed again is an auto-repeat to puppeteer.
+    async hold(key, ms) {
+      await page.down(key);
+      await sleep(500);
+      for (let t = 500; t < ms; t += 92) {
+        await page.down(key);
+        await sleep(92);
+      }
+      await page.up(key);
+    },
     click: (x, y) => p.mouse.click(x, y),
     close: () => p.close(),
   };
@@ -148,6 +171,7 @@ async function launchWebKit(env) {
   const sessions = new Set();
   return {
     name: 'webkit',
+    display: xvfb.display,
     rootPid: () => driver.process.pid,
     async newPage() {
       const s = await newSession(driver.base, {
@@ -170,6 +194,18 @@ async function launchWebKit(env) {
           if (actions.length) await s.actions([{ type: 'key', id: 'keys', actions }]);
         },
         down: (key) => s.actions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: keyValue(key) }] }]),
+        // WebKitWebDriver marks no key as a repeat, so a held key is held on the virtual
+        // display itself, whose server repeats it as a keyboard does.
+        async hold(key, ms) {
+          const x = { env: { ...process.env, DISPLAY: xvfb.display } };
+          execFileSync('xset', ['r', 'rate', '500', '11'], x);
+          const w = execFileSync('xdotool', ['search', '--onlyvisible', '--class', 'MiniBrowser'], x).toString().trim().split('\n')[0];
+          execFileSync('xdotool', ['windowfocus', '--sync', w], x);
+          const name = xKeys[key] || key;
+          execFileSync('xdotool', ['keydown', name], x);
+          await sleep(ms);
+          execFileSync('xdotool', ['keyup', name], x);
+        },
         up: (key) => s.actions([{ type: 'key', id: 'keys', actions: [{ type: 'keyUp', value: keyValue(key) }] }]),
         async click(cx, cy) {
           x = cx;
