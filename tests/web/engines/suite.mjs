@@ -1,6 +1,6 @@
 // The checks every engine must pass, one test body for all three (engine_*.test.mjs pick theirs):
 // the screens after the replay tool's keys, the program's keys and a held key, settings across a
-// reload, and one full pass of the hearing test with the delivered settings, heard where a
+// reload, a short sweep on a quiet page, and one full pass of the hearing test with the delivered settings, heard where a
 // visitor hears it (Firefox, WebKit: a PulseAudio null sink; headless Chromium plays to no sound
 // server, so there the page's own recording of what its worklet played), while a 100 ms task
 // every 500 ms holds the page's main thread, on a second visit with the service worker in control.
@@ -10,9 +10,10 @@ import path from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 
 import { canvasMatches, delivered, replay, serveSite, sleep } from '../support.mjs';
-import { describe, readFloatWav, readWavFile, sweepFigures } from './analysis.mjs';
-import { launchEngine, openSite as openOn } from './engine.mjs';
+import { describe } from './analysis.mjs';
+import { launchEngine } from './engine.mjs';
 import { todo } from './expected_failures.mjs';
+import { referencePass, sweepPass } from './pass.mjs';
 import { startPulse } from './pulse.mjs';
 
 // Each step: the keys that lead to the screen, then the picture it must show.
@@ -35,8 +36,10 @@ const walk = [
 ];
 
 // The bounds of one pass: no silence inside the sweep, nothing below 2500 Hz, and the sweep as
-// long as the replay tool's to within a few milliseconds (a tone skipped or stretched shows).
-const SWEEP_TOLERANCE_S = 0.005;
+// long as the replay tool's to within less than a tone unit (1/32 of a clock tick, 1.7 ms), so
+// that one tone lost, cut or stretched shows. The measurement itself is good to 0.1 ms, at
+// either rate.
+const SWEEP_TOLERANCE_S = 0.001;
 const LOW_BAND_BOUND_DB = -100;
 
 export function engineSuite(engine, { only } = {}) {
@@ -58,9 +61,15 @@ export function engineSuite(engine, { only } = {}) {
   afterEach(async () => {
     for (const p of rig.pages.splice(0)) await p.close().catch(() => {});
   });
-  const openSite = async (url) => {
-    const page = await openOn(rig.browser, url, { fresh: true });
+  const newPage = async () => {
+    const page = await rig.browser.newPage({ fresh: true });
     rig.pages.push(page);
+    return page;
+  };
+  const openSite = async (url) => {
+    const page = await newPage();
+    await page.goto(url);
+    await page.waitFor(() => window.tonalvia && window.tonalvia.ready, 15000);
     return page;
   };
   after(async () => {
@@ -166,59 +175,50 @@ export function engineSuite(engine, { only } = {}) {
     assert.equal(await canvasMatches(page, path.join(menu, 'menu.png'), 8000), 0);
   });
 
-  check('a sweep pass with a busy main thread', async () => {
-    // The replay tool's pass: what the sweep's length must be.
-    const reference = replayed('wait 5\nkey 1\nwait 0.5\naudio pass.wav\nkey ENTER\nwait 34\n');
-    const pass = readWavFile(path.join(reference, 'pass.wav'));
-    const expected = sweepFigures(pass.samples, pass.rate);
-    assert.ok(expected.seconds > 29 && expected.seconds < 29.4, describe(expected));
+  const figures = (run, expected) =>
+    `${describe(run.heard)}; the replay tool's ${expected.seconds.toFixed(4)} s; the worklet's gap frames ${run.gaps}, ` +
+    `${run.busyTasks} busy tasks, service worker in control: ${run.controlled}, cross-origin isolated: ${run.isolated}`;
+  const clean = (run, text) => {
+    assert.ok(run.heard.sounded && run.heard.seconds !== null, text);
+    assert.equal(run.heard.silences, 0, text);
+    assert.ok(run.heard.lowDb <= LOW_BAND_BOUND_DB, text);
+  };
+  const onTime = (run, expected, text) => {
+    assert.ok(run.heard.seconds !== null, text);
+    assert.ok(Math.abs(run.heard.seconds - expected.seconds) <= SWEEP_TOLERANCE_S, text);
+  };
 
-    // First visit: the service worker installs; the second visit is in its hands.
-    const page = await openSite(rig.url);
-    await page.waitFor(() => navigator.serviceWorker.ready.then(() => true), 15000);
-    await page.goto(rig.url);
-    await page.waitFor(() => window.tonalvia && window.tonalvia.ready && !!navigator.serviceWorker.controller, 15000);
-    const isolated = await page.evaluate(() => window.crossOriginIsolated === true);
-    await page.evaluate(() => {
-      window.busyTasks = 0;
-      setInterval(() => {
-        const t = performance.now();
-        while (performance.now() - t < 100);
-        window.busyTasks++;
-      }, 500);
-    });
-    // A click starts the sound and is no key for the program; then more than 5 s of quiet (the
-    // context may be suspended) before the pass starts, whose first tones must sound whole.
-    await page.click(900, 650);
-    await page.waitFor(() => window.tonalvia.sound === 'on', 5000);
-    await sleep(4500);
-    await page.press('1');
-    await sleep(2000);
-    const recorder = rig.pulse?.record();
-    await page.press('ENTER');
-    // The 2 s pause, the sweep, the beep.
-    await sleep(2000 + expected.seconds * 1000 + 1000);
-    let heard;
-    if (recorder) {
-      const { rate, left } = await recorder.stop();
-      heard = sweepFigures(left, rate);
-    } else {
-      const b64 = await page.evaluate(async () => {
-        const bytes = new Uint8Array(await (await window.tonalvia.recording()).arrayBuffer());
-        let s = '';
-        for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-        return btoa(s);
-      });
-      const { rate, samples } = readFloatWav(Buffer.from(b64, 'base64'));
-      heard = sweepFigures(samples, rate);
-    }
-    const { gaps, busyTasks } = await page.evaluate(() => ({ gaps: window.tonalvia.gaps, busyTasks: window.busyTasks }));
-    const figures = `${describe(heard)}; the worklet's gap frames ${gaps}, ${busyTasks} busy tasks, cross-origin isolated: ${isolated}`;
-    console.log(`# ${engine}, busy page: ${figures}`);
-    assert.ok(busyTasks >= 60, `the main thread was held (${busyTasks} tasks)`);
-    assert.ok(heard.sounded && heard.seconds !== null, figures);
-    assert.equal(heard.silences, 0, figures);
-    assert.ok(heard.lowDb <= LOW_BAND_BOUND_DB, figures);
-    assert.ok(Math.abs(heard.seconds - expected.seconds) <= SWEEP_TOLERANCE_S, `${figures}; the replay tool's ${expected.seconds.toFixed(3)} s`);
+  // One short pass, judged by two tests: clean, and whole and on time.
+  const short = {};
+  check('a short sweep on a quiet page is clean', async () => {
+    // Steps of 20 Hz: the pass falls to the floor in 1.5 s.
+    const settings = Buffer.from(delivered.toString('latin1').replace(/^([^,]*),1,/, '$1,20,'), 'latin1');
+    short.expected = referencePass(settings);
+    assert.ok(short.expected.seconds > 1.4 && short.expected.seconds < 1.5, describe(short.expected));
+    const page = await newPage();
+    short.run = await sweepPass(page, rig.url, rig.pulse, { settings, expected: short.expected });
+    short.text = figures(short.run, short.expected);
+    console.log(`# ${engine}, quiet page: ${short.text}`);
+    assert.deepEqual(page.errors, []);
+    clean(short.run, short.text);
+  });
+  check('a short sweep on a quiet page sounds whole and on time', async () => {
+    assert.ok(short.run, 'the short pass ran');
+    onTime(short.run, short.expected, short.text);
+  });
+
+  check('a sweep pass with a busy main thread', async () => {
+    // The delivered settings; the main thread held from the start screen on, the service
+    // worker in control.
+    const expected = referencePass(delivered);
+    assert.ok(expected.seconds > 29 && expected.seconds < 29.4, describe(expected));
+    const page = await newPage();
+    const run = await sweepPass(page, rig.url, rig.pulse, { busyMs: 100, secondVisit: true, expected });
+    assert.ok(run.controlled, 'the second visit is in the service worker\'s hands');
+    assert.ok(run.busyTasks >= 60, `the main thread was held (${run.busyTasks} tasks)`);
+    const text = figures(run, expected);
+    console.log(`# ${engine}, busy page: ${text}`);
+    clean(run, text);
+    onTime(run, expected, text);
   });
 }
