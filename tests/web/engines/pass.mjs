@@ -34,9 +34,9 @@ async function pageRecording(page) {
 // 500 ms on the page's main thread from the start screen on, 0 for none), secondVisit (the pass
 // runs on a visit after the service worker took control), quietMs (from the instructions to
 // ENTER; by default long enough that the sound has been silent for 5 s), expected (referencePass's
-// figures).
+// figures), during (what else a benchmark does while the pass runs).
 // Returns { heard, gaps, busyTasks, isolated, controlled }.
-export async function sweepPass(page, url, pulse, { settings = delivered, busyMs = 0, secondVisit = false, quietMs = 2000, expected }) {
+export async function sweepPass(page, url, pulse, { settings = delivered, busyMs = 0, secondVisit = false, quietMs = 2000, expected, during }) {
   await page.goto(url);
   await page.waitFor(() => window.tonalvia && window.tonalvia.ready, 15000);
   if (secondVisit) await page.waitFor(() => navigator.serviceWorker.ready.then(() => true), 15000);
@@ -69,8 +69,9 @@ export async function sweepPass(page, url, pulse, { settings = delivered, busyMs
   await sleep(quietMs);
   const recorder = pulse?.record();
   await page.press('ENTER');
-  // The 2 s pause, the sweep, the beep.
-  await sleep(2000 + expected.seconds * 1000 + 1000);
+  // The 2 s pause, the sweep, the beep; during(page, ms) runs meanwhile.
+  const ms = 2000 + expected.seconds * 1000 + 1000;
+  await Promise.all([sleep(ms), during && during(page, ms)]);
   const { rate, left } = recorder ? await recorder.stop() : await pageRecording(page).then((r) => ({ rate: r.rate, left: r.samples }));
   const heard = sweepFigures(left, rate);
   const { gaps, busyTasks } = await page.evaluate(() => ({ gaps: window.tonalvia.gaps, busyTasks: window.busyTasks }));
