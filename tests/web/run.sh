@@ -28,25 +28,26 @@ if ! cmp -s package-lock.json node_modules/.tonalvia-lock 2>/dev/null; then
   npm ci --no-audit --no-fund
   cp package-lock.json node_modules/.tonalvia-lock
 fi
-# Three engines side by side (they share no state: each has its own server, profile, display and
-# sound server); within one, a test at a time, since the sound runs in real time. Each one's
-# report is printed whole once all are done.
+# The engines side by side, Chromium's own tests apart from its engine checks (they share no
+# state: each file has its own server, browser profile, display and sound server); within one, a
+# test at a time, since the sound runs in real time. Each report is printed whole at the end.
 logs="$(mktemp -d /tmp/tonalvia-web.XXXXXX)"
 trap 'rm -rf "$logs"' EXIT
 chromium_tests=()
 for f in *.test.mjs; do
-  case "$f" in engine_firefox.test.mjs | engine_webkit.test.mjs) ;; *) chromium_tests+=("$f") ;; esac
+  case "$f" in engine_*.test.mjs) ;; *) chromium_tests+=("$f") ;; esac
 done
+declare -A runs=()
 node --test --test-concurrency=1 "${chromium_tests[@]}" >"$logs/chromium" 2>&1 &
-chromium=$!
-node --test --test-concurrency=1 engine_firefox.test.mjs >"$logs/firefox" 2>&1 &
-firefox=$!
-node --test --test-concurrency=1 engine_webkit.test.mjs >"$logs/webkit" 2>&1 &
-webkit=$!
-status=0
+runs[chromium]=$!
 for engine in chromium firefox webkit; do
-  wait "${!engine}" || status=$?
-  echo "---- $engine"
-  cat "$logs/$engine"
+  node --test --test-concurrency=1 "engine_$engine.test.mjs" >"$logs/engine_$engine" 2>&1 &
+  runs[engine_$engine]=$!
+done
+status=0
+for run in chromium engine_chromium engine_firefox engine_webkit; do
+  wait "${runs[$run]}" || status=$?
+  echo "---- $run"
+  cat "$logs/$run"
 done
 exit "$status"

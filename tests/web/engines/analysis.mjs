@@ -149,7 +149,8 @@ export function sweepFigures(x, rate) {
       total += p;
       if (k <= lowBins) low += p;
     }
-    worstDb = Math.max(worstDb, dB(low / total + 1e-30));
+    // A window of silence is as bad as it gets.
+    worstDb = Math.max(worstDb, total > 0 ? dB(low / total + 1e-30) : 0);
     lowSum += low;
     totalSum += total;
     windows++;
