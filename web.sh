@@ -39,8 +39,11 @@ cmake --build build-web -j"$jobs"
 site=build-web/site
 rm -rf "$site"
 mkdir -p "$site"
-cp web/index.html web/page.js web/page.css web/worklet.js "$site"/
-cp build-web/tonalvia-program.js build-web/tonalvia-program.wasm "$site"/
+cp web/index.html web/page.css "$site"/
+# The page's modules (web/main.js imports the others), the program's worker and the worklet.
+cp web/main.js web/face.js web/notes.js web/build.js web/storage.js web/screen.js web/sound.js \
+   web/program.js web/keys.js web/controls.js "$site"/
+cp web/bridge.js web/worklet.js build-web/tonalvia-program.js build-web/tonalvia-program.wasm "$site"/
 cp data/Tonalvia.dat "$site"/
 # The page on phones and tablets: its panel and keys, the ear, the pause, offline and installable.
 cp web/phone.css web/phone.js web/ear.js web/touch_keys.js web/wake.js web/offline.js \

@@ -1,5 +1,5 @@
 # The browser edition (emcmake): the program's layers and the browser's host, linked to
-# tonalvia-program.js + tonalvia-program.wasm, which web/index.html and web/page.js load.
+# tonalvia-program.js + tonalvia-program.wasm, which the program's worker (web/bridge.js) loads.
 # ./web.sh builds it and puts the static site together.
 
 # Asyncify lets the program's blocking waits return to the browser; the program ends by throwing
@@ -26,11 +26,11 @@ target_link_options(tonalvia PRIVATE
   -sINITIAL_MEMORY=16777216
   -sTOTAL_STACK=1048576
   -sMODULARIZE -sEXPORT_NAME=TonalviaModule
-  -sENVIRONMENT=web
+  -sENVIRONMENT=worker
   -sINVOKE_RUN=0
   -sEXIT_RUNTIME=0
-  "-sEXPORTED_FUNCTIONS=[\"_main\",\"_tonalvia_key_down\",\"_tonalvia_key_up\",\"_tonalvia_png_scanlines\",\"_tonalvia_png_file\",\"_tonalvia_png_size\",\"_malloc\",\"_free\",\"_tonalvia_hold\"]"
-  "-sEXPORTED_RUNTIME_METHODS=[\"callMain\"]"
+  "-sEXPORTED_FUNCTIONS=[\"_main\",\"_tonalvia_key_down\",\"_tonalvia_key_up\",\"_tonalvia_png_scanlines\",\"_tonalvia_png_file\",\"_tonalvia_png_size\",\"_malloc\",\"_free\",\"_tonalvia_hold\",\"_tonalvia_facts\",\"_tonalvia_key_table\",\"_tonalvia_wav_header\",\"_tonalvia_file_stamp\"]"
+  "-sEXPORTED_RUNTIME_METHODS=[\"callMain\",\"UTF8ToString\"]"
   --js-library ${web_library})
 set_property(TARGET tonalvia APPEND PROPERTY LINK_DEPENDS ${web_library})
 set_target_properties(tonalvia PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}

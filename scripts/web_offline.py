@@ -3,7 +3,9 @@
 
 The worker's build is a hash over every file of the site (path and content), so any change to
 any file is a new build with its own cache; the worker keeps each file's SHA-256 to check what
-it fetches when it installs. Run it last, once every other file of the site is in place.
+it fetches when it installs. The build is also written into index.html (<html data-build=...>):
+the page names it in every file it loads after its start, so that it keeps to its own build.
+Run it last, once every other file of the site is in place.
 """
 import hashlib
 import json
@@ -25,6 +27,13 @@ def main() -> int:
         if p.is_file() and rel != WORKER:
             files[rel] = hashlib.sha256(p.read_bytes()).hexdigest()
     build = hashlib.sha256(json.dumps(files, sort_keys=True).encode()).hexdigest()[:16]
+    index = site / "index.html"
+    page = index.read_text(encoding="utf-8")
+    if page.count("<html ") != 1:
+        print(f"web_offline.py: {index} has no single <html ...> tag", file=sys.stderr)
+        return 1
+    index.write_text(page.replace("<html ", f'<html data-build="{build}" ', 1), encoding="utf-8")
+    files["index.html"] = hashlib.sha256(index.read_bytes()).hexdigest()
     text = template.read_text(encoding="utf-8")
     for placeholder in ("'@BUILD@'", "'@FILES@'"):
         if text.count(placeholder) != 1:

@@ -1,106 +1,98 @@
 // Which ear the sound goes to: both, left or right, as the desktop program's --ear. Chosen beside
 // the screen or by the address (?ear=left|right|both), kept in the browser's storage; a valid
 // address wins and is kept. The worklet routes its two channels by it (tonalvia.route).
-'use strict';
+import { api } from './face.js';
+import { route } from './sound.js';
+import { pad, notes } from './phone.js';
 
-(function () {
-  const STORAGE_KEY = 'tonalvia:ear';
-  const NAMES = { both: 'beide Ohren', left: 'linkes Ohr', right: 'rechtes Ohr' };
-  const CHOICES = ['both', 'left', 'right'];
-  const DEFAULT = 'both';
+const STORAGE_KEY = 'tonalvia:ear';
+const NAMES = { both: 'beide Ohren', left: 'linkes Ohr', right: 'rechtes Ohr' };
+const CHOICES = ['both', 'left', 'right'];
+const DEFAULT = 'both';
 
-  const valid = (v) => CHOICES.includes(v);
+api.route = (ear) => choose(ear, false);
+const valid = (v) => CHOICES.includes(v);
 
-  const box = document.createElement('div');
-  box.id = 'ear';
-  box.setAttribute('role', 'group');
-  box.setAttribute('aria-labelledby', 'ear-name');
-  const name = document.createElement('p');
-  name.id = 'ear-name';
-  const buttons = document.createElement('div');
-  buttons.className = 'ear-choices';
-  for (const c of CHOICES) {
-    const b = document.createElement('button');
-    b.type = 'button';
-    b.dataset.ear = c;
-    b.textContent = NAMES[c];
-    b.addEventListener('click', () => {
-      b.blur();
-      choose(c, true);
-    });
-    buttons.appendChild(b);
+const box = document.createElement('div');
+box.id = 'ear';
+box.setAttribute('role', 'group');
+box.setAttribute('aria-labelledby', 'ear-name');
+const name = document.createElement('p');
+name.id = 'ear-name';
+const buttons = document.createElement('div');
+buttons.className = 'ear-choices';
+for (const c of CHOICES) {
+  const b = document.createElement('button');
+  b.type = 'button';
+  b.dataset.ear = c;
+  b.textContent = NAMES[c];
+  b.addEventListener('click', () => {
+    b.blur();
+    choose(c, true);
+  });
+  buttons.appendChild(b);
+}
+const note = document.createElement('p');
+note.id = 'ear-note';
+note.className = 'note';
+note.hidden = true;
+box.append(name, buttons);
+pad.prepend(box);
+notes.prepend(note);
+
+const problems = { address: '', storage: '' };
+function showNotes() {
+  const text = [problems.address, problems.storage].filter(Boolean).join(' ');
+  note.textContent = text;
+  note.hidden = !text;
+}
+
+function storageProblem(e) {
+  const full = e && (e.name === 'QuotaExceededError' || e.code === 22);
+  problems.storage = full
+    ? 'Der Speicher des Browsers ist voll: Die Wahl des Ohrs gilt nur bis zum Neuladen.'
+    : 'Der Browser erlaubt keinen Speicher: Die Wahl des Ohrs gilt nur bis zum Neuladen.';
+}
+
+function keep(ear) {
+  try {
+    window.localStorage.setItem(STORAGE_KEY, ear);
+    problems.storage = '';
+  } catch (e) {
+    storageProblem(e);
   }
-  const note = document.createElement('p');
-  note.id = 'ear-note';
-  note.className = 'note';
-  note.hidden = true;
-  box.append(name, buttons);
-  const phone = window.tonalviaPhone;
-  if (phone) {
-    phone.pad.prepend(box);
-    phone.notes.prepend(note);
+}
+
+function kept() {
+  try {
+    const v = window.localStorage.getItem(STORAGE_KEY);
+    return valid(v) ? v : null;
+  } catch (e) {
+    storageProblem(e);
+    return null;
+  }
+}
+
+let current = DEFAULT;
+function choose(ear, store) {
+  current = ear;
+  if (store) keep(ear);
+  name.textContent = 'Ton auf: ' + NAMES[ear];
+  for (const b of buttons.children) b.setAttribute('aria-pressed', String(b.dataset.ear === ear));
+  showNotes();
+  route(ear);
+}
+
+const asked = new URLSearchParams(window.location.search).get('ear');
+if (asked !== null && valid(asked)) {
+  choose(asked, true);
+} else {
+  if (asked !== null) {
+    const stored = kept();
+    // The line above the choices names the ear that holds instead.
+    problems.address = `„ear=${asked}“ in der Adresse ist ungültig (nur left, right, both).`;
+    choose(stored || DEFAULT, false);
   } else {
-    box.append(note);
-    document.getElementById('side').prepend(box);
+    choose(kept() || DEFAULT, false);
   }
-
-  const problems = { address: '', storage: '' };
-  function showNotes() {
-    const text = [problems.address, problems.storage].filter(Boolean).join(' ');
-    note.textContent = text;
-    note.hidden = !text;
-  }
-
-  function storageProblem(e) {
-    const full = e && (e.name === 'QuotaExceededError' || e.code === 22);
-    problems.storage = full
-      ? 'Der Speicher des Browsers ist voll: Die Wahl des Ohrs gilt nur bis zum Neuladen.'
-      : 'Der Browser erlaubt keinen Speicher: Die Wahl des Ohrs gilt nur bis zum Neuladen.';
-  }
-
-  function keep(ear) {
-    try {
-      window.localStorage.setItem(STORAGE_KEY, ear);
-      problems.storage = '';
-    } catch (e) {
-      storageProblem(e);
-    }
-  }
-
-  function kept() {
-    try {
-      const v = window.localStorage.getItem(STORAGE_KEY);
-      return valid(v) ? v : null;
-    } catch (e) {
-      storageProblem(e);
-      return null;
-    }
-  }
-
-  let current = DEFAULT;
-  function choose(ear, store) {
-    current = ear;
-    if (store) keep(ear);
-    name.textContent = 'Ton auf: ' + NAMES[ear];
-    for (const b of buttons.children) b.setAttribute('aria-pressed', String(b.dataset.ear === ear));
-    showNotes();
-    if (window.tonalvia) {
-      window.tonalvia.ear = ear;
-      window.tonalvia.route(ear);
-    }
-  }
-
-  const asked = new URLSearchParams(window.location.search).get('ear');
-  if (asked !== null && valid(asked)) {
-    choose(asked, true);
-  } else {
-    if (asked !== null) {
-      const stored = kept();
-      // The line above the choices names the ear that holds instead.
-      problems.address = `„ear=${asked}“ in der Adresse ist ungültig (nur left, right, both).`;
-      choose(stored || DEFAULT, false);
-    } else {
-      choose(kept() || DEFAULT, false);
-    }
-  }
-})();
+}

@@ -1,44 +1,97 @@
-// Offline and installable: the service worker (service_worker.js, made for each build by
-// scripts/web_offline.py) keeps the whole site, so that after one visit the page starts with no
-// network. Where it cannot (an insecure address, a browser without it, an install that fails),
-// the page works online as before.
-'use strict';
+// Offline, installable and cross-origin isolated: the service worker (service_worker.js, made for
+// each build by scripts/web_offline.py) keeps the whole site, so that after one visit the page
+// starts with no network, and it serves the site with the headers that isolate the page
+// (Cross-Origin-Opener-Policy, Cross-Origin-Embedder-Policy), so that the program's worker and the
+// audio worklet can share memory even on a static host that sends no such headers. The first
+// visit is not served by it yet: once it is in control the page reloads itself, once, before the
+// program starts, and says so. Where there is no service worker (an insecure address, a browser
+// without it, an install that fails), the page works online, its sound over a message port.
+import { api } from './face.js';
+import { $ } from './notes.js';
 
-(function () {
-  const api = window.tonalvia || {};
-  api.offline = 'none'; // 'none', 'installing', 'ready' (the site is kept), 'failed'
-  if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+const RELOADED_KEY = 'tonalvia:isolating';
+// How long a first visit waits for the service worker before it starts without it.
+const WAIT_FOR_WORKER_MS = 4000;
 
-  const note = document.createElement('p');
-  note.id = 'update-note';
-  note.className = 'note';
-  note.hidden = true;
+const updateNote = document.createElement('p');
+updateNote.id = 'update-note';
+updateNote.className = 'note';
+updateNote.hidden = true;
 
-  function watch(worker) {
-    if (api.offline !== 'ready') api.offline = 'installing';
-    worker.addEventListener('statechange', () => {
-      if (worker.state === 'activated') api.offline = 'ready';
-      else if (worker.state === 'redundant' && api.offline === 'installing') api.offline = 'failed';
-      else if (worker.state === 'installed' && navigator.serviceWorker.controller) {
-        // A new build is kept now; it starts at the next visit, never in the middle of this one.
-        note.textContent = 'Eine neue Fassung von Tonalvia ist geladen: Sie gilt ab dem nächsten Start.';
-        note.hidden = false;
-        const side = document.getElementById('side');
-        if (side && !note.parentNode) side.querySelector('h1').after(note);
-      }
-    });
-  }
+function showNote(text) {
+  updateNote.textContent = text;
+  updateNote.hidden = false;
+  if (!updateNote.parentNode) $('side').querySelector('h1').after(updateNote);
+}
 
-  window.addEventListener('load', () => {
-    navigator.serviceWorker
-      .register('service_worker.js')
-      .then((reg) => {
-        if (reg.active) api.offline = 'ready';
-        if (reg.installing) watch(reg.installing);
-        reg.addEventListener('updatefound', () => watch(reg.installing));
-      })
-      .catch(() => {
-        api.offline = 'failed';
-      });
+function watch(worker) {
+  if (api.offline !== 'ready') api.offline = 'installing';
+  worker.addEventListener('statechange', () => {
+    if (worker.state === 'activated') api.offline = 'ready';
+    else if (worker.state === 'redundant' && api.offline === 'installing') api.offline = 'failed';
+    else if (worker.state === 'installed' && navigator.serviceWorker.controller) {
+      // A new build is kept now; it starts at the next visit, never in the middle of this one.
+      showNote('Eine neue Fassung von Tonalvia ist geladen: Sie gilt ab dem nächsten Start.');
+    }
   });
-})();
+}
+
+function reloadedOnce() {
+  try {
+    return window.sessionStorage.getItem(RELOADED_KEY) === '1';
+  } catch (e) {
+    return true; // no storage to remember a reload in: never reload, never loop
+  }
+}
+
+function markReload() {
+  try {
+    window.sessionStorage.setItem(RELOADED_KEY, '1');
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
+// Resolves once the program may start; on a first visit that isolates itself it never resolves,
+// as the page reloads instead.
+export function prepareOffline() {
+  if (!('serviceWorker' in navigator) || !window.isSecureContext) return Promise.resolve();
+  const sw = navigator.serviceWorker;
+  const registered = sw.register('service_worker.js').then(
+    (reg) => {
+      if (reg.active) api.offline = 'ready';
+      if (reg.installing) watch(reg.installing);
+      reg.addEventListener('updatefound', () => watch(reg.installing));
+      return reg;
+    },
+    () => {
+      api.offline = 'failed';
+      return null;
+    }
+  );
+  if (window.crossOriginIsolated) {
+    if (reloadedOnce()) {
+      window.sessionStorage.removeItem(RELOADED_KEY);
+      showNote(
+        'Tonalvia hat sich beim ersten Besuch einmal neu geladen: So spielt der Ton unabhängig davon, ' +
+          'was die Seite sonst zu tun hat.'
+      );
+    }
+    return Promise.resolve();
+  }
+  if (reloadedOnce()) return Promise.resolve(); // tried once: the browser does not isolate here
+  const inControl = new Promise((resolve) => {
+    if (sw.controller) return resolve(true);
+    registered.then((reg) => {
+      if (!reg) return resolve(false);
+      sw.ready.then(() => resolve(true));
+    });
+  });
+  const late = new Promise((resolve) => setTimeout(() => resolve(false), WAIT_FOR_WORKER_MS));
+  return Promise.race([inControl, late]).then((ready) => {
+    if (!ready || !markReload()) return undefined;
+    window.location.reload();
+    return new Promise(() => {});
+  });
+}

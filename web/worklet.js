@@ -1,11 +1,15 @@
 // The audio thread's side of the browser host: plays the sample blocks the synthesiser rendered
-// on the page's thread, at the context's own rate, and tells the page how many frames it has
-// played; those frames are the tone queue's clock. It computes no sound of its own.
+// on the program's worker (web/bridge.js), at the context's own rate, and tells the worker how
+// many frames it has played; those frames are the tone queue's clock. It computes no sound of its
+// own, and nothing between it and the worker passes the page's thread: where the page is
+// cross-origin isolated the two share a ring of samples and its control words, elsewhere the
+// worker's blocks and this side's reports travel over a message port of their own.
 //
 // Blocks carry the frame at which they play, counted from 0 in each generation (the page starts
 // a new one whenever it (re)starts the sound). A frame no block covers is silence when the block
 // before it said that silence follows ("open"), and a gap otherwise: gaps are counted and
-// reported, so a test can tell a clean run from one whose page thread fell behind.
+// reported, so a test can tell a clean run from one whose worker fell behind. The page hears of
+// the frames and gaps now and then, for its notes and its tests.
 //
 // It also keeps what it played, as 1-second chunks (runs of silence only as their length), for
 // the page's recording; the oldest fall away beyond the limit the page sets.
@@ -16,11 +20,22 @@
 // anything else, which a stereo recording shows as NaN), so that its stereo form is what reached
 // the two channels.
 
+// The shared ring's control words (web/bridge.js writes WRITE_*, OPEN and HOLD, this side the rest).
+const C = { WRITE_GEN: 0, WRITE_END: 1, OPEN: 2, READ_GEN: 3, READ_FRAMES: 4, GAPS: 5, HOLD: 6 };
+
 class TonalviaOutput extends AudioWorkletProcessor {
   constructor(options) {
     super();
     const o = (options && options.processorOptions) || {};
-    this.reportEvery = o.reportFrames || 512;
+    this.reportEvery = o.reportFrames || 1024;
+    // The page's status: at the start of a generation and then about four times a second.
+    this.statusEvery = o.statusFrames || Math.round(sampleRate / 4);
+    this.sinceStatus = 0;
+    if (o.ring) {
+      this.ctl = new Int32Array(o.ring, 0, 16);
+      this.ring = new Float32Array(o.ring, 64);
+    }
+    this.worker = null;
     this.keepFrames = o.keepFrames || 600 * sampleRate;
     this.generation = -1;
     this.reset(0);
@@ -40,10 +55,33 @@ class TonalviaOutput extends AudioWorkletProcessor {
     this.open = true; // nothing received yet: silence, not a gap
     this.gaps = 0;
     this.sinceReport = this.reportEvery; // report at once
+    this.sinceStatus = this.statusEvery;
+    if (this.ctl) {
+      Atomics.store(this.ctl, C.READ_FRAMES, 0);
+      Atomics.store(this.ctl, C.GAPS, 0);
+      Atomics.store(this.ctl, C.READ_GEN, generation);
+    }
+  }
+
+  // The worker's port: its blocks and its hold.
+  workerMessage(m) {
+    if (m.type === 'block') {
+      if (m.generation !== this.generation) return;
+      // Blocks arrive in order; one entirely in the past is a gap already counted.
+      if (m.start + m.frames > this.frame) this.blocks.push(m);
+    } else if (m.type === 'hold') {
+      // The pause: no frame passes, so the tone queue's clock stands still.
+      this.holding = m.on;
+    }
   }
 
   message(m) {
-    if (m.type === 'block') {
+    if (m.type === 'port') {
+      if (this.worker) this.worker.close();
+      this.worker = m.port;
+      this.holding = false;
+      if (this.worker) this.worker.onmessage = (e) => this.workerMessage(e.data);
+    } else if (m.type === 'block') {
       if (m.generation !== this.generation) return;
       // Blocks arrive in order; one entirely in the past is a gap already counted.
       if (m.start + m.frames > this.frame) this.blocks.push(m);
@@ -180,14 +218,39 @@ class TonalviaOutput extends AudioWorkletProcessor {
     this.chunkFill = 0;
   }
 
+  // The frames [frame, frame + n) from the shared ring.
+  fromRing(out, n) {
+    const ctl = this.ctl;
+    let end = 0;
+    let open = true; // nothing written yet for this generation: silence, not a gap
+    if (Atomics.load(ctl, C.WRITE_GEN) === this.generation) {
+      end = Atomics.load(ctl, C.WRITE_END);
+      open = Atomics.load(ctl, C.OPEN) === 1;
+    }
+    const size = this.ring.length;
+    for (let i = 0; i < n; i++) {
+      const f = this.frame + i;
+      if (f < end) {
+        out[i] = this.ring[f % size];
+      } else {
+        out[i] = 0;
+        if (!open) this.gaps++;
+      }
+    }
+  }
+
   process(inputs, outputs) {
-    if (this.holding) {
+    if (this.holding || (this.ctl && Atomics.load(this.ctl, C.HOLD) === 1)) {
       for (const c of outputs[0]) c.fill(0);
       return true;
     }
     const out = outputs[0][0];
     const n = out.length;
     let i = 0;
+    if (this.ctl) {
+      this.fromRing(out, n);
+      i = n;
+    }
     while (i < n) {
       const f = this.frame + i;
       while (this.blocks.length && this.blocks[0].start + this.blocks[0].frames <= f) {
@@ -213,10 +276,22 @@ class TonalviaOutput extends AudioWorkletProcessor {
     this.signal.set(out);
     this.route(outputs[0]);
     this.noteCarried(outputs[0], this.signal, n);
-    this.sinceReport += n;
-    if (this.sinceReport >= this.reportEvery) {
-      this.sinceReport = 0;
-      this.port.postMessage({ type: 'report', generation: this.generation, frames: this.frame, gaps: this.gaps });
+    const report = { type: 'report', generation: this.generation, frames: this.frame, gaps: this.gaps };
+    if (this.ctl) {
+      Atomics.store(this.ctl, C.GAPS, this.gaps);
+      Atomics.store(this.ctl, C.READ_FRAMES, this.frame);
+    } else if (this.worker) {
+      this.sinceReport += n;
+      if (this.sinceReport >= this.reportEvery) {
+        this.sinceReport = 0;
+        this.worker.postMessage(report);
+      }
+    }
+    this.sinceStatus += n;
+    if (this.sinceStatus >= this.statusEvery) {
+      this.sinceStatus = 0;
+      report.type = 'status';
+      this.port.postMessage(report);
     }
     return true;
   }

@@ -4,7 +4,14 @@
 #include <deque>
 #include <optional>
 
+#include "console/time.h"
+
 namespace tonalvia {
+
+// The PC keyboard's default typematic rate, which a host repeats a held key at: the first repeat
+// half a second after the press, then 10.9 per second.
+inline constexpr Time kKeyRepeatDelay = kTimePerSecond / 2;
+inline constexpr int kKeyRepeatsPer10Seconds = 109;
 
 // One key press: an ordinary character code (code page 437), or an extended key, which has the
 // code 0 and a scan code (up 72, down 80, left 75, right 77, ...). `repeat` marks a press that

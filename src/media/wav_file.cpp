@@ -26,23 +26,24 @@ void put32(unsigned char* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-void fillHeader(unsigned char* h, int sampleRate, std::uint64_t samples) {
+void fillHeader(unsigned char* h, int sampleRate, std::uint64_t samples, int channels = 1) {
   auto dataBytes = static_cast<std::uint32_t>(samples * 4);
+  const auto ch = static_cast<std::uint16_t>(channels);
   std::memcpy(h, "RIFF", 4);
   put32(h + kRiffSizeAt, static_cast<std::uint32_t>(kHeaderSize - 8 + dataBytes));
   std::memcpy(h + 8, "WAVE", 4);
   std::memcpy(h + 12, "fmt ", 4);
   put32(h + 16, 18);
   put16(h + 20, 3);  // WAVE_FORMAT_IEEE_FLOAT
-  put16(h + 22, 1);  // mono
+  put16(h + 22, ch);  // mono, or interleaved channels
   put32(h + 24, static_cast<std::uint32_t>(sampleRate));
-  put32(h + 28, static_cast<std::uint32_t>(sampleRate) * 4);
-  put16(h + 32, 4);   // block align
+  put32(h + 28, static_cast<std::uint32_t>(sampleRate) * 4 * ch);
+  put16(h + 32, static_cast<std::uint16_t>(4 * ch));  // block align
   put16(h + 34, 32);  // bits per sample
   put16(h + 36, 0);   // extension size
   std::memcpy(h + 38, "fact", 4);
   put32(h + 42, 4);
-  put32(h + kFactSamplesAt, static_cast<std::uint32_t>(samples));
+  put32(h + kFactSamplesAt, static_cast<std::uint32_t>(samples / ch));
   std::memcpy(h + 50, "data", 4);
   put32(h + kDataSizeAt, dataBytes);
 }
@@ -50,6 +51,14 @@ void fillHeader(unsigned char* h, int sampleRate, std::uint64_t samples) {
 }  // namespace
 
 const std::uint64_t WavWriter::kMaxSamples = kLargestRecording;
+
+std::array<unsigned char, kWavHeaderSize> wavHeader(int sampleRate, int channels,
+                                                    std::uint64_t samples) {
+  static_assert(kWavHeaderSize == kHeaderSize);
+  std::array<unsigned char, kWavHeaderSize> h{};
+  fillHeader(h.data(), sampleRate, samples, channels);
+  return h;
+}
 
 WavWriter::~WavWriter() {
   std::string ignored;

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -6,6 +7,12 @@
 #include <string>
 
 namespace tonalvia::media {
+
+// The header the writer puts before a recording of `samples` samples in all (of `channels`
+// interleaved channels), for a host that writes the samples itself (the browser's recording).
+inline constexpr std::size_t kWavHeaderSize = 58;
+std::array<unsigned char, kWavHeaderSize> wavHeader(int sampleRate, int channels,
+                                                    std::uint64_t samples);
 
 // A mono 32-bit IEEE float WAV being recorded. The header's sizes are written as zero first and
 // fixed up by close(), so that the file is complete whenever the run ends.

@@ -9,10 +9,8 @@
 namespace tonalvia::replay {
 namespace {
 
-// The PC keyboard's default typematic rate: the first repeat half a second after the press, then
-// 10.9 per second.
-constexpr Time kRepeatDelay = kTimePerSecond / 2;
-constexpr int kRepeatsPer10Seconds = 109;
+constexpr Time kRepeatDelay = kKeyRepeatDelay;
+constexpr int kRepeatsPer10Seconds = kKeyRepeatsPer10Seconds;
 
 // The n-th auto-repeat (from 0) of a key pressed at `pressed`, rounded to the nearest time unit.
 Time repeatTime(Time pressed, std::int64_t n) {

@@ -8,9 +8,7 @@
 namespace tonalvia::sdl {
 
 std::string screenshotName(const std::tm& local) {
-  char name[64];
-  std::strftime(name, sizeof name, "tonalvia-%Y-%m-%d-%H%M%S", &local);
-  return std::string(name) + ".png";
+  return media::screenshotName(local);
 }
 
 std::filesystem::path screenshotPath(const std::filesystem::path& folder, const std::tm& local) {

@@ -5,8 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <string>
+#include <utility>
 
 #include "console/console.h"
+#include "console/cp437.h"
+#include "console/detail/file_state.h"
+#include "console/keyboard.h"
+#include "media/png_file.h"
+#include "media/wav_file.h"
 #include "host/web/browser_keys.h"
 #include "host/web/png_stream.h"
 
@@ -44,11 +52,11 @@ constexpr double kHeldSleepMs = 10000;
 // The longest block handed to the worklet at once.
 constexpr std::uint64_t kMaxBlock = 4096;
 
-constexpr int kCtrl = 1, kAlt = 2, kMeta = 4, kAltGraph = 8;
-
 }  // namespace
 
-WebHost::WebHost() {
+constexpr int kCtrl = 1, kAlt = 2, kMeta = 4, kAltGraph = 8;
+
+WebHost::WebHost(std::string settingsName) : settingsName_(std::move(settingsName)) {
   theHost = this;
 }
 
@@ -73,7 +81,7 @@ void WebHost::attach(const Attachment& pc) {
 }
 
 Time WebHost::now() {
-  const double ms = (held_ ? heldAtMs_ : emscripten_get_now()) - startMs_;
+  const double ms = (still_ ? stillAtMs_ : emscripten_get_now()) - startMs_;
   // Milliseconds of a double are exact to well below a microsecond for years of running.
   return static_cast<Time>(std::floor(ms * (static_cast<double>(kTimePerSecond) / 1000.0)));
 }
@@ -92,7 +100,11 @@ void WebHost::feedSound() {
   report.held = r[1] != 0;
   report.generation = static_cast<std::uint32_t>(r[2]);
   report.frames = static_cast<std::uint64_t>(r[3]);
+  // Sound asked for and on its way: the program's time waits for it, as the tone queue's clock
+  // does, so that the first tone is heard whole and nothing the program times runs on unheard.
+  standStill(kSoundStarting, report.held && wanted);
   const std::uint64_t played = clock_->update(pageFrames(), report, synth_->position());
+  keepBehindSound(wanted);
   // What the clock has passed without being rendered was never heard: it only moves the queue on.
   if (synth_->position() < played) synth_->render(nullptr, played - synth_->position());
   if (!clock_->audible()) return;
@@ -135,13 +147,42 @@ void WebHost::sleep(double ms, bool wakeOnSound) {
 }
 
 void WebHost::hold(bool on) {
-  if (on == held_) return;
-  const double ms = emscripten_get_now();
-  if (on)
-    heldAtMs_ = ms;
-  else
-    startMs_ += ms - heldAtMs_;  // the time held never passed for the program
   held_ = on;
+  standStill(kPageHidden, on);
+}
+
+void WebHost::standStill(unsigned reason, bool on) {
+  const unsigned before = still_;
+  still_ = on ? (still_ | reason) : (still_ & ~reason);
+  const double ms = emscripten_get_now();
+  if (!before && still_)
+    stillAtMs_ = ms;
+  else if (before && !still_)
+    startMs_ += ms - stillAtMs_;  // the time stood still never passed for the program
+}
+
+void WebHost::keepBehindSound(bool wanted) {
+  if (!clock_->audible()) {
+    anchored_ = false;
+    return;
+  }
+  if (!anchored_ || anchorGeneration_ != clock_->generation()) {
+    anchored_ = true;
+    anchorGeneration_ = clock_->generation();
+    anchorTime_ = now();
+    anchorPlayed_ = clock_->played();
+    return;
+  }
+  if (!wanted || still_) return;
+  // The frames played since the run began, as the program's time.
+  const double playedMs = static_cast<double>(clock_->played() - anchorPlayed_) * 1000.0 /
+                          static_cast<double>(sampleRate_);
+  const double sinceMs = static_cast<double>(now() - anchorTime_) * 1000.0 /
+                         static_cast<double>(kTimePerSecond);
+  const double ahead = sinceMs - playedMs - kAheadToleranceMs;
+  // A worklet that plays slower than the clock (a sink that falls behind, a late audio thread)
+  // slows the program down with it rather than letting tones pass unplayed.
+  if (ahead > 0) startMs_ += ahead;
 }
 
 void WebHost::standStillWhileHeld() {
@@ -200,7 +241,7 @@ void WebHost::waitForToneSlot() {
 
 int WebHost::readWholeFile(std::string_view name, std::string& bytes) {
   // The page keeps one file, the settings file; the program names no other.
-  if (name != "Tonalvia.dat") return Host::readWholeFile(name, bytes);
+  if (name != settingsName_) return Host::readWholeFile(name, bytes);
   const int size = tonalvia_js_settings_size();
   if (size < 0) return failure::kFileNotFound;
   bytes.assign(static_cast<std::size_t>(size), '\0');
@@ -209,7 +250,7 @@ int WebHost::readWholeFile(std::string_view name, std::string& bytes) {
 }
 
 int WebHost::replaceWholeFile(std::string_view name, std::string_view bytes) {
-  if (name != "Tonalvia.dat") return Host::replaceWholeFile(name, bytes);
+  if (name != settingsName_) return Host::replaceWholeFile(name, bytes);
   return tonalvia_js_settings_replace(bytes.data(), static_cast<int>(bytes.size()));
 }
 
@@ -281,6 +322,64 @@ EMSCRIPTEN_KEEPALIVE const char* tonalvia_png_file(const char* zlib, int size) {
 EMSCRIPTEN_KEEPALIVE int tonalvia_png_size() {
   tonalvia::web::WebHost* host = tonalvia::web::WebHost::instance();
   return host ? static_cast<int>(host->pngPart().size()) : 0;
+}
+
+// Every key-down the program takes, as lines "modifiers TAB key TAB action" (modifiers as
+// tonalvia_key_down has them; key "Unidentified" is followed by TAB code): what decideKey says for
+// each key name and each character of the code page with each combination of modifiers. Any other
+// key-down is not the program's. The page decides with it at once whether to keep a key from the
+// browser, while the program itself, on its worker, answers the key a moment later.
+EMSCRIPTEN_KEEPALIVE const char* tonalvia_key_table() {
+  static std::string table;
+  if (!table.empty()) return table.c_str();
+  std::vector<std::pair<std::string, std::string>> events;  // key, code
+  for (const char* name :
+       {"Enter", "Escape", "Backspace", "Tab", "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight",
+        "Home", "End", "PageUp", "PageDown", "Insert", "Delete", "F1", "F2", "F3", "F4", "F5",
+        "F6", "F7", "F8", "F9", "F10", "F11", "F12"})
+    events.emplace_back(name, "");
+  for (const char* code : {"Enter", "NumpadEnter", "Escape", "Backspace", "Tab"})
+    events.emplace_back("Unidentified", code);
+  for (int b = 32; b < 256; ++b) {
+    const char32_t c = tonalvia::unicodeFromCp437(static_cast<unsigned char>(b));
+    const std::string utf8 = tonalvia::utf8FromCp437(std::string(1, static_cast<char>(b)));
+    if (c != 0) events.emplace_back(utf8, "");
+  }
+  for (int mods = 0; mods < 16; ++mods) {
+    for (const auto& [key, code] : events) {
+      tonalvia::web::BrowserKey e;
+      e.key = key;
+      e.code = code;
+      e.ctrl = mods & tonalvia::web::kCtrl;
+      e.alt = mods & tonalvia::web::kAlt;
+      e.meta = mods & tonalvia::web::kMeta;
+      e.altGraph = mods & tonalvia::web::kAltGraph;
+      const tonalvia::web::KeyDecision d = tonalvia::web::decideKey(e);
+      if (d.action == tonalvia::web::KeyAction::None) continue;
+      table += std::to_string(mods) + "\t" + key;
+      if (key == "Unidentified") table += "\t" + code;
+      table += "\t" + std::to_string(static_cast<int>(d.action)) + "\n";
+    }
+  }
+  return table.c_str();
+}
+
+// The WAV header of the media library's writer for a recording the page puts together.
+EMSCRIPTEN_KEEPALIVE const unsigned char* tonalvia_wav_header(int rate, int channels,
+                                                              double samples) {
+  static std::array<unsigned char, tonalvia::media::kWavHeaderSize> header;
+  header = tonalvia::media::wavHeader(rate, channels, static_cast<std::uint64_t>(samples));
+  return header.data();
+}
+
+// The name of a picture or recording saved now, in local time: "tonalvia-….png".
+EMSCRIPTEN_KEEPALIVE const char* tonalvia_file_stamp() {
+  static std::string name;
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  name = tonalvia::media::screenshotName(local);
+  return name.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void tonalvia_key_up() {

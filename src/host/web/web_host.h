@@ -2,12 +2,14 @@
 // The browser page the emulated PC runs in: a canvas, Web Audio and the page's keys, through the
 // JavaScript glue in web/.
 //
-// Contract with the console (all calls on the page's one thread): every wait returns to the
-// browser (Asyncify) until its time, a key, or, while sound plays, the worklet's next report; keys
-// reach the keyboard buffer from the page's key handler while the program waits; the screen is
-// drawn by the page at its next animation frame after it changed, straight from the framebuffer,
-// never half-way through an operation. The audio worklet's played frames are the tone queue's
-// clock (see SoundClock); time is the page's monotonic clock since the program started.
+// Contract with the console (all calls on the program's worker, web/bridge.js, off the page's
+// thread): every wait returns to the worker's event loop (Asyncify) until its time, a key, or,
+// while sound plays, the worklet's next frames; keys reach the keyboard buffer from the page's key
+// handler, passed on by the worker while the program waits; the screen goes to the page as the
+// rows that changed, never half-way through an operation. The audio worklet's played frames are
+// the tone queue's clock (see SoundClock); time is the worker's monotonic clock since the program
+// started, less every stretch it stood still: while the page is hidden, while sound that was
+// asked for is starting, and wherever it would otherwise run ahead of what the worklet played.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -22,7 +24,8 @@ namespace tonalvia::web {
 
 class WebHost : public Host {
  public:
-  WebHost();
+  // settingsName: the one file the page keeps (in its storage).
+  explicit WebHost(std::string settingsName);
   ~WebHost() override;
   WebHost(const WebHost&) = delete;
   WebHost& operator=(const WebHost&) = delete;
@@ -51,9 +54,14 @@ class WebHost : public Host {
   // Any key let go: the auto-repeats of a held key have ended.
   void keyUp();
 
-  // The page is hidden: the program's time stands still (with the worklet's frames, which the page
-  // holds in the same task), and every wait sleeps until it goes on.
+  // The page is hidden: the program's time stands still (with the worklet's frames, which the
+  // worker holds in the same task), and every wait sleeps until it goes on.
   void hold(bool on);
+
+  // How far the program's time may run ahead of the frames the worklet has played, in
+  // milliseconds: the worklet's reports come in steps (a quantum where memory is shared, a
+  // report's worth over a message port), and a step must not count as running ahead.
+  static constexpr double kAheadToleranceMs = 30;
 
   static WebHost* instance();
   const Screen& screen() const { return pc_->screen; }
@@ -72,11 +80,23 @@ class WebHost : public Host {
   void sleep(double ms, bool wakeOnSound);
   std::uint64_t pageFrames();
   void standStillWhileHeld();
+  // The reasons the program's time stands still; it goes on once none holds.
+  enum StillReason : unsigned { kPageHidden = 1, kSoundStarting = 2 };
+  void standStill(unsigned reason, bool on);
+  // Pulls the program's time back to what the worklet has played, where it ran ahead.
+  void keepBehindSound(bool wanted);
 
+  std::string settingsName_;
   const Attachment* pc_ = nullptr;
   double startMs_ = 0;
   bool held_ = false;
-  double heldAtMs_ = 0;
+  unsigned still_ = 0;
+  double stillAtMs_ = 0;
+  // The program's time and the frames played when the worklet's present run began.
+  bool anchored_ = false;
+  std::uint32_t anchorGeneration_ = 0;
+  Time anchorTime_ = 0;
+  std::uint64_t anchorPlayed_ = 0;
   int sampleRate_ = 48000;
   std::unique_ptr<Synthesizer> synth_;
   std::unique_ptr<SoundClock> clock_;

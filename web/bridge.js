@@ -1,0 +1,370 @@
+// The program's worker: runs the C++ program (tonalvia-program.js, compiled to WebAssembly) off
+// the page's thread and is the one thing the program's host talks to (web/library_tonalvia.js
+// calls Module.tonalvia, which is this bridge). It hands the sound straight to the audio worklet,
+// over shared memory where the page is cross-origin isolated and over a message port of its own
+// otherwise, so that neither the sound nor the tone queue's clock waits for the page's thread;
+// the page gets the screen's changed rows, the settings file to keep, and the program's end.
+//
+// Started by web/program.js with the build it belongs to in its address (?build=...): every file
+// it loads carries the same, so the service worker serves it from that build's files only.
+'use strict';
+
+const SCREEN_W = 640;
+const SCREEN_H = 480;
+// A worklet whose frames have not moved for this long is not playing: the page's clock takes over.
+const REPORT_TIMEOUT_MS = 300;
+// With the worklet's frames in shared memory nothing wakes a wait for them: it looks this often.
+const RING_LOOK_MS = 12;
+
+// The shared ring's control words (web/worklet.js reads and writes the same).
+const C = { WRITE_GEN: 0, WRITE_END: 1, OPEN: 2, READ_GEN: 3, READ_FRAMES: 4, GAPS: 5, HOLD: 6 };
+
+const build = new URL(self.location.href).searchParams.get('build') || '';
+const versioned = (file) => (build ? `${file}?build=${encodeURIComponent(build)}` : file);
+
+let holding = false; // the page's pause holds the program and the worklet
+
+const state = {
+  mod: null,
+  bytes: null, // the settings file handed over at the start
+  rate: 48000,
+  waker: null,
+  wakeOnSound: false,
+  // The sound as the page last said: its phase ('none', 'starting', 'running', 'idle', 'off')
+  // and the worklet generation it started.
+  phase: 'none',
+  generation: 0,
+  // Where the worklet's frames come from: the shared ring, or the port's reports.
+  ctl: null,
+  ring: null,
+  writtenGen: -1,
+  port: null,
+  reported: { generation: -1, frames: 0 },
+  lastFrames: -1,
+  framesMovedAt: 0,
+  wanted: false,
+  sounding: false,
+  // The screen: its framebuffer in the program's memory, what the page has been sent, whether
+  // the page still draws the last rows sent.
+  screen: null,
+  sent: null,
+  sentColours: new Uint32Array(16),
+  drawing: false,
+  changed: false,
+  ended: false,
+};
+
+function post(m, transfer) {
+  self.postMessage(m, transfer || []);
+}
+
+// ---- The host's calls (web/library_tonalvia.js) --------------------------------------------------
+const bridge = {
+  attach(pixels, colours, version) {
+    state.screen = { pixels, colours, version };
+    bridge.screenChanged();
+    return state.rate;
+  },
+
+  sleep(ms, wakeOnSound, wakeUp) {
+    let done = false;
+    let timer = 0;
+    const wake = () => {
+      if (done) return;
+      done = true;
+      clearTimeout(timer);
+      state.waker = null;
+      wakeUp();
+    };
+    state.waker = wake;
+    state.wakeOnSound = wakeOnSound;
+    // Shared frames wake nothing: a wait for sound looks again in time to keep the lead.
+    if (wakeOnSound && state.ctl) ms = Math.min(ms, RING_LOOK_MS);
+    timer = setTimeout(wake, Math.max(0, ms));
+  },
+
+  report(wanted) {
+    const now = performance.now();
+    let frames = 0;
+    let live = false;
+    if (state.phase === 'running') {
+      if (state.ctl) {
+        if (Atomics.load(state.ctl, C.READ_GEN) === state.generation) {
+          frames = Atomics.load(state.ctl, C.READ_FRAMES);
+          live = true;
+        }
+      } else if (state.reported.generation === state.generation) {
+        frames = state.reported.frames;
+        live = true;
+      }
+    }
+    if (live) {
+      if (frames !== state.lastFrames) {
+        state.lastFrames = frames;
+        state.framesMovedAt = now;
+      } else if (now - state.framesMovedAt > REPORT_TIMEOUT_MS && !holding) {
+        // Stopped playing (a lost device, a context the system suspended): whatever the worklet
+        // still holds must never play late, so the page starts a new generation.
+        live = false;
+        state.phase = 'none';
+        post({ type: 'stalled', generation: state.generation });
+      }
+    }
+    if (wanted !== state.wanted) {
+      state.wanted = wanted;
+      post({ type: 'wanted', on: wanted });
+    }
+    return { running: live, held: state.phase === 'starting' && wanted, generation: state.generation, frames };
+  },
+
+  feed(data, frames, start, generation, open) {
+    const sounding = !!data;
+    if (sounding !== state.sounding) {
+      state.sounding = sounding;
+      post({ type: 'sounding', on: sounding });
+    }
+    if (state.ctl) writeRing(data, frames, start, generation, open);
+    else if (state.port) {
+      const block = { type: 'block', generation, start, frames, open, samples: data };
+      state.port.postMessage(block, data ? [data.buffer] : []);
+    }
+  },
+
+  screenChanged() {
+    state.changed = true;
+    if (!state.drawing) sendFrame();
+  },
+
+  started() {
+    post({ type: 'started' });
+  },
+
+  settings() {
+    return state.bytes;
+  },
+
+  // Saving replaces the file whole; the page keeps it in its storage (and says so when it cannot).
+  replaceSettings(bytes) {
+    state.bytes = bytes;
+    const copy = bytes.slice();
+    post({ type: 'settings', bytes: copy }, [copy.buffer]);
+    return 0;
+  },
+
+  ended(status) {
+    state.ended = true;
+    state.changed = true;
+    sendFrame(true);
+    post({ type: 'ended', status });
+  },
+};
+
+// ---- Sound -----------------------------------------------------------------------------------------
+function writeRing(data, frames, start, generation, open) {
+  const ctl = state.ctl;
+  const ring = state.ring;
+  if (generation !== state.writtenGen) {
+    // A new run of the worklet: nothing of the old one may count as written for it.
+    Atomics.store(ctl, C.WRITE_END, 0);
+    Atomics.store(ctl, C.WRITE_GEN, generation);
+    state.writtenGen = generation;
+  }
+  const n = ring.length;
+  let at = start % n;
+  let i = 0;
+  while (i < frames) {
+    const m = Math.min(frames - i, n - at);
+    if (data) ring.set(data.subarray(i, i + m), at);
+    else ring.fill(0, at, at + m);
+    i += m;
+    at = 0;
+  }
+  Atomics.store(ctl, C.OPEN, open ? 1 : 0);
+  Atomics.store(ctl, C.WRITE_END, start + frames);
+}
+
+// The page's pause: the worklet's frames and the program's time stand still in one step, and go
+// on in one step, so that neither runs on without the other.
+function hold(on) {
+  holding = on;
+  if (state.ctl) Atomics.store(state.ctl, C.HOLD, on ? 1 : 0);
+  if (state.port) state.port.postMessage({ type: 'hold', on });
+  if (state.mod) state.mod._tonalvia_hold(on ? 1 : 0);
+  state.framesMovedAt = performance.now();
+  if (!on) wake();
+}
+
+function wake() {
+  if (state.waker) Promise.resolve().then(state.waker);
+}
+
+// ---- Screen ----------------------------------------------------------------------------------------
+// The rows that changed since the page was last sent some, as canvas pixels; one batch at a time,
+// the next once the page has drawn it, so a hidden or busy page costs the program nothing.
+function sendFrame(force) {
+  const s = state.screen;
+  if (!s || !state.mod || (!state.changed && !force)) return;
+  state.changed = false;
+  const heap = state.mod.HEAPU8;
+  const px = heap.subarray(s.pixels, s.pixels + SCREEN_W * SCREEN_H);
+  const colours = new Uint32Array(heap.buffer, s.colours, 16);
+  let all = !state.sent;
+  for (let i = 0; i < 16 && !all; i++) all = colours[i] !== state.sentColours[i];
+  if (!state.sent) state.sent = new Uint8Array(SCREEN_W * SCREEN_H);
+  let first = 0;
+  let last = SCREEN_H - 1;
+  if (!all) {
+    const sent = state.sent;
+    while (first < SCREEN_H && sameRow(px, sent, first)) first++;
+    if (first === SCREEN_H) return;
+    while (last > first && sameRow(px, sent, last)) last--;
+  }
+  const rows = last - first + 1;
+  const rgba = new Uint32Array(rows * SCREEN_W);
+  const from = first * SCREEN_W;
+  for (let i = 0; i < rgba.length; i++) rgba[i] = colours[px[from + i] & 15];
+  state.sent.set(px.subarray(from, from + rgba.length), from);
+  state.sentColours.set(colours);
+  state.drawing = true;
+  post({ type: 'frame', y: first, rows, rgba }, [rgba.buffer]);
+}
+
+function sameRow(a, b, y) {
+  const end = (y + 1) * SCREEN_W;
+  for (let i = y * SCREEN_W; i < end; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+// ---- Screenshot, recording's header ----------------------------------------------------------------
+async function screenshot() {
+  const mod = state.mod;
+  const rowsAt = mod._tonalvia_png_scanlines();
+  const rows = mod.HEAPU8.slice(rowsAt, rowsAt + mod._tonalvia_png_size());
+  const stream = new Blob([rows]).stream().pipeThrough(new CompressionStream('deflate'));
+  const zlib = new Uint8Array(await new Response(stream).arrayBuffer());
+  const at = mod._malloc(zlib.length);
+  mod.HEAPU8.set(zlib, at);
+  const fileAt = mod._tonalvia_png_file(at, zlib.length);
+  const file = mod.HEAPU8.slice(fileAt, fileAt + mod._tonalvia_png_size());
+  mod._free(at);
+  return file;
+}
+
+function stamp() {
+  return state.mod.UTF8ToString(state.mod._tonalvia_file_stamp());
+}
+
+function wavHeader(rate, channels, samples) {
+  const at = state.mod._tonalvia_wav_header(rate, channels, samples);
+  return state.mod.HEAPU8.slice(at, at + 58);
+}
+
+// ---- Keys ------------------------------------------------------------------------------------------
+function cString(s) {
+  const bytes = new TextEncoder().encode(s);
+  const at = state.mod._malloc(bytes.length + 1);
+  state.mod.HEAPU8.set(bytes, at);
+  state.mod.HEAPU8[at + bytes.length] = 0;
+  return at;
+}
+
+function keyDown(m) {
+  const mod = state.mod;
+  if (!mod || state.ended) return;
+  const code = cString(m.code);
+  const key = cString(m.key);
+  try {
+    // Straight into the export: ccall would take the sleeping program's pending wait for one of
+    // this call's own.
+    if (mod._tonalvia_key_down(code, key, m.mods, m.repeat ? 1 : 0) === 1) wake();
+  } finally {
+    mod._free(code);
+    mod._free(key);
+  }
+}
+
+// ---- The page's messages -----------------------------------------------------------------------------
+async function start(m) {
+  state.bytes = m.bytes;
+  state.rate = m.rate;
+  if (m.ring) {
+    state.ctl = new Int32Array(m.ring, 0, 16);
+    state.ring = new Float32Array(m.ring, 64);
+  }
+  self.importScripts(versioned('tonalvia-program.js'));
+  const mod = await self.TonalviaModule({
+    tonalvia: bridge,
+    locateFile: (file) => versioned(file),
+    print: (t) => console.log(t),
+    printErr: (t) => console.warn(t),
+  });
+  state.mod = mod;
+  post({
+    type: 'loaded',
+    facts: mod.UTF8ToString(mod._tonalvia_facts()),
+    keys: mod.UTF8ToString(mod._tonalvia_key_table()),
+  });
+}
+
+function usePort(port) {
+  if (state.port) state.port.close();
+  state.port = port;
+  port.onmessage = (e) => {
+    const r = e.data;
+    if (r.type !== 'report') return;
+    state.reported = r;
+    if (state.wakeOnSound) wake();
+  };
+  if (holding) port.postMessage({ type: 'hold', on: true });
+}
+
+self.onmessage = (e) => {
+  const m = e.data;
+  switch (m.type) {
+    case 'start':
+      start(m).catch((err) => post({ type: 'failed', message: String((err && err.message) || err) }));
+      break;
+    case 'run':
+      state.bytes = m.bytes;
+      // Alive while it runs, for the page to tell a worker the browser stopped.
+      setInterval(() => post({ type: 'alive' }), 1000);
+      state.mod.callMain([]);
+      // The page was paused before the program ran: it stands still from its first wait.
+      if (holding) state.mod._tonalvia_hold(1);
+      break;
+    case 'port':
+      usePort(m.port);
+      break;
+    case 'key':
+      keyDown(m);
+      break;
+    case 'keyup':
+      if (state.mod && !state.ended) state.mod._tonalvia_key_up();
+      break;
+    case 'hold':
+      hold(m.on);
+      break;
+    case 'sound':
+      state.phase = m.phase;
+      state.generation = m.generation;
+      state.framesMovedAt = performance.now();
+      state.lastFrames = -1;
+      wake();
+      break;
+    case 'drawn':
+      state.drawing = false;
+      sendFrame();
+      break;
+    case 'screenshot':
+      screenshot().then(
+        (file) => post({ type: 'reply', id: m.id, file, name: stamp() }, [file.buffer]),
+        (err) => post({ type: 'reply', id: m.id, error: String(err) })
+      );
+      break;
+    case 'wav':
+      post({ type: 'reply', id: m.id, header: wavHeader(m.rate, m.channels, m.samples), name: stamp() });
+      break;
+    default:
+      break;
+  }
+};

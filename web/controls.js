@@ -1,0 +1,73 @@
+// The controls beside the screen: full screen, the screenshot, the recording, and the settings
+// file (download, load, back to the delivered one), and the restart after the program's end.
+import { api } from './face.js';
+import { $, note } from './notes.js';
+import { storage } from './storage.js';
+import * as sound from './sound.js';
+import { toggleFullScreen } from './screen.js';
+import { deliveredSettings, facts, settingsInForce, screenshot, startProgram, wavHeader } from './program.js';
+
+function download(blob, name) {
+  const url = URL.createObjectURL(blob);
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+let recordingName = '';
+function recording(kind) {
+  return sound.recording(kind, (rate, channels, samples) =>
+    wavHeader(rate, channels, samples).then((r) => {
+      recordingName = r.name.replace(/\.png$/, '.wav');
+      return r.header;
+    })
+  );
+}
+
+// A file of more than the program reads is read as far as the program reads (the desktop reads
+// the same part of it): a valid file with something behind it starts, and nothing past that part
+// is ever looked at.
+function loadFile(file) {
+  const limit = facts.readLimit;
+  const part = file.size > limit ? file.slice(0, limit + 1) : file;
+  return part.arrayBuffer().then((buf) => {
+    note(
+      'file-note',
+      file.size > limit
+        ? `„${file.name}“ ist größer als 1 MiB: Das Programm liest wie am PC nur den Anfang und startet neu damit.`
+        : `„${file.name}“ geladen: Das Programm startet neu damit.`
+    );
+    return startProgram(new Uint8Array(buf), true).then(() => true);
+  });
+}
+
+export function wire() {
+  $('fullscreen').addEventListener('click', toggleFullScreen);
+  $('shot').addEventListener('click', () => screenshot().then((r) => download(r.blob, r.name)));
+  $('record').addEventListener('click', () => recording().then((b) => download(b, recordingName)));
+  $('download').addEventListener('click', () =>
+    download(new Blob([settingsInForce()], { type: 'application/octet-stream' }), facts.settingsName)
+  );
+  $('reset').addEventListener('click', () => {
+    // As on the first visit: the delivered file is the stored one again.
+    storage.write(deliveredSettings());
+    startProgram(deliveredSettings(), false);
+  });
+  $('restart').addEventListener('click', () => startProgram(settingsInForce(), false));
+  $('load').addEventListener('change', (e) => {
+    const file = e.target.files && e.target.files[0];
+    e.target.value = '';
+    if (file) loadFile(file);
+  });
+  for (const b of document.querySelectorAll('button')) {
+    // A clicked control must not keep the focus: ENTER and the space bar belong to the program.
+    b.addEventListener('click', () => b.blur());
+  }
+  api.recording = recording;
+  api.screenshot = () => screenshot().then((r) => r.blob);
+  api.load = (bytes, name) => loadFile(new File([bytes], name || facts.settingsName));
+}

@@ -1,0 +1,361 @@
+// The sound: the audio context, its worklet (web/worklet.js) and what the page decides about
+// them (starting at the first key or click, suspending after a silence, the pause, the ear, the
+// recording). The samples themselves never pass through here: the program's worker hands them to
+// the worklet over shared memory or a port of their own (web/bridge.js); the page only tells the
+// worker which run of the worklet plays ('sound' messages) and hears back what is wanted.
+import { api } from './face.js';
+import { note } from './notes.js';
+import { versioned } from './build.js';
+
+const KEEP_SECONDS = 600; // the recording keeps the last 10 minutes
+// After a key or click, sound that has not started by then is off.
+const SOUND_START_MS = 1500;
+// Silence for this long suspends the audio context until the next tone.
+const IDLE_SUSPEND_MS = 5000;
+// The shared ring: 64 bytes of control words, then this many frames (1.4 s at 48 kHz), far more
+// than the worker ever renders ahead.
+const RING_FRAMES = 1 << 16;
+
+export const audio = {
+  ctx: null,
+  node: null,
+  rate: 48000,
+  available: true, // the browser has Web Audio
+  generation: 0,
+  live: false, // the worklet reports for the current generation
+  gestured: false,
+  // Sound asked for and on its way (the context starting or resuming): the tone queue and the
+  // program's time wait for it rather than running into sound nobody hears.
+  starting: false,
+  startTimer: 0,
+  idle: false, // suspended because the program has been silent for a while
+  idleTimer: 0,
+  wanted: false,
+  recordings: new Map(),
+  nextRecording: 1,
+  ear: 'both',
+  pausedByPage: false, // the page suspended the context for its pause
+  // Shared with the worker and the worklet where the page is cross-origin isolated.
+  ring: null,
+};
+
+// The program's worker, as web/program.js connects it: send(message, transfer).
+let worker = null;
+export function connectWorker(w) {
+  worker = w;
+  if (w) giveWorkerItsPath();
+  tellPhase();
+}
+
+function send(m, transfer) {
+  if (worker) worker.send(m, transfer);
+}
+
+let phase = 'none';
+function tellPhase(p) {
+  if (p) phase = p;
+  send({ type: 'sound', phase, generation: audio.generation });
+}
+
+export function soundPath() {
+  return { ring: audio.ring };
+}
+
+// Without shared memory, the worker and the worklet get a port of their own for each worker.
+function giveWorkerItsPath() {
+  if (audio.ring || !audio.node) return;
+  const channel = new MessageChannel();
+  audio.node.port.postMessage({ type: 'port', port: channel.port1 }, [channel.port1]);
+  send({ type: 'port', port: channel.port2 }, [channel.port2]);
+}
+
+// The context's rate, known before the first key or click: the synthesiser runs at it from the
+// program's start. The context that plays is made at the first gesture with this same rate (the
+// device's own, so nothing is resampled); this one is closed at once, as a context that may not
+// play yet still costs a share of a core while it waits.
+export function probeRate() {
+  if (window.crossOriginIsolated && typeof SharedArrayBuffer === 'function') {
+    audio.ring = new SharedArrayBuffer(64 + 4 * RING_FRAMES);
+    api.isolated = true;
+  }
+  try {
+    const probe = new AudioContext();
+    audio.rate = probe.sampleRate;
+    probe.close().catch(() => {});
+  } catch (e) {
+    audio.available = false;
+    soundOff();
+  }
+  return audio.rate;
+}
+
+// Safari's audio session: 'playback' so that the ring/silent switch does not mute the test; an
+// interruption (a call, another app) is a pause until a tap brings the sound back.
+const session = navigator.audioSession;
+function watchSession() {
+  if (!session) return;
+  try {
+    session.type = 'playback';
+  } catch (e) {
+    // a session that refuses the type plays as it would anyway
+  }
+  const changed = () => {
+    if (session.state === 'interrupted') interrupted();
+    else soundBackAfterInterruption();
+  };
+  if (typeof session.addEventListener === 'function') session.addEventListener('statechange', changed);
+  else session.onstatechange = changed;
+}
+
+async function setUpAudio() {
+  try {
+    watchSession();
+    audio.ctx = new AudioContext({ latencyHint: 'interactive', sampleRate: audio.rate });
+    audio.ctx.onstatechange = contextChanged;
+    await audio.ctx.audioWorklet.addModule(versioned('worklet.js'));
+    audio.node = new AudioWorkletNode(audio.ctx, 'tonalvia-output', {
+      numberOfInputs: 0,
+      numberOfOutputs: 1,
+      outputChannelCount: [2],
+      processorOptions: { keepFrames: KEEP_SECONDS * audio.rate, ring: audio.ring },
+    });
+    audio.node.port.onmessage = (e) => workletMessage(e.data);
+    route(audio.ear);
+    audio.node.connect(audio.ctx.destination);
+    giveWorkerItsPath();
+  } catch (e) {
+    audio.node = null;
+    audio.available = false;
+    soundOff();
+    return;
+  }
+  if (audio.ctx.state === 'running') restartSound();
+  else audio.ctx.resume().catch(() => {});
+}
+
+function contextChanged() {
+  const state = audio.ctx.state;
+  if (state === 'interrupted') return interrupted();
+  if (state !== 'running' || !audio.node) return;
+  // After a pause the worklet goes on where it stood, blocks and all.
+  if (audio.pausedByPage) soundBack();
+  else restartSound();
+}
+
+// A new generation: the worklet forgets every block it holds and counts from 0 again.
+export function restartSound() {
+  if (!audio.node) return;
+  audio.generation++;
+  audio.live = false;
+  audio.node.port.postMessage({ type: 'reset', generation: audio.generation });
+  beginStarting();
+}
+
+function beginStarting() {
+  audio.starting = true;
+  clearTimeout(audio.startTimer);
+  audio.startTimer = setTimeout(() => {
+    audio.starting = false;
+    if (!audio.live) {
+      tellPhase('off');
+      soundOff();
+    }
+  }, SOUND_START_MS);
+  tellPhase('starting');
+}
+
+function workletMessage(m) {
+  if (m.type === 'status') {
+    if (m.generation !== audio.generation || audio.idle) return;
+    api.gaps = m.gaps;
+    if (!audio.live) {
+      audio.live = true;
+      audio.starting = false;
+      clearTimeout(audio.startTimer);
+      tellPhase('running');
+    }
+    if (api.sound !== 'on') {
+      api.sound = 'on';
+      showSoundState();
+    }
+  } else if (m.type === 'recording') {
+    const resolve = audio.recordings.get(m.id);
+    audio.recordings.delete(m.id);
+    if (resolve) resolve(m);
+  }
+}
+
+// Starting or resuming the sound; where it has not started after a while, it is off.
+function startSound() {
+  if (!audio.available || audio.starting) return;
+  audio.idle = false;
+  beginStarting();
+  if (!audio.ctx) setUpAudio();
+  else audio.ctx.resume().catch(() => {});
+}
+
+// The worker's word: tones are queued or still sounding (true), or all is silent (false).
+export function wanted(on) {
+  audio.wanted = on;
+  clearTimeout(audio.idleTimer);
+  if (on) {
+    if (audio.idle && audio.gestured) startSound();
+  } else {
+    // Silent for a while: a running context costs a share of a core even when it plays nothing.
+    // The next tone resumes it, and the tone queue waits for that.
+    audio.idleTimer = setTimeout(() => {
+      if (audio.wanted || !audio.live || api.paused) return;
+      audio.idle = true;
+      audio.live = false;
+      tellPhase('idle');
+      audio.ctx.suspend().catch(() => {});
+    }, IDLE_SUSPEND_MS);
+  }
+}
+
+// The worker's word that the worklet's frames stopped moving.
+export function stalled(generation) {
+  if (generation !== audio.generation || api.paused) return;
+  restartSound();
+}
+
+export function gesture() {
+  if (!audio.gestured) {
+    audio.gestured = true;
+    startSound();
+    return;
+  }
+  // An interrupted context comes back with a tap.
+  if (audio.ctx && audio.ctx.state !== 'running' && (api.paused === 'waiting' || audio.starting))
+    audio.ctx.resume().catch(() => {});
+  soundBackAfterInterruption();
+}
+
+// A session no longer interrupted, with its context running and the page in view: the sound plays.
+function soundBackAfterInterruption() {
+  if (api.paused !== 'waiting' || !audio.ctx || audio.ctx.state !== 'running') return;
+  if (session && session.state === 'interrupted') return;
+  if (document.visibilityState !== 'visible') return;
+  goOn();
+}
+
+// A touch grants sound only when it ends: a context made at its start may start only then.
+window.addEventListener(
+  'pointerup',
+  () => {
+    if (audio.ctx && (audio.starting || api.paused === 'waiting') && audio.ctx.state !== 'running')
+      audio.ctx.resume().catch(() => {});
+  },
+  true
+);
+
+function soundOff() {
+  api.sound = 'off';
+  showSoundState();
+}
+
+export function showSoundState() {
+  if (api.sound === 'on') note('sound-note', '');
+  else if (api.sound === 'off')
+    note(
+      'sound-note',
+      'Ton aus: Dieser Browser spielt hier keinen Ton ab. Das Programm läuft mit derselben ' +
+        'Zeitfolge weiter, aber ohne Ton ist ein Hörtest nicht möglich.'
+    );
+  else note('sound-note', 'Der Ton startet mit der ersten Taste oder dem ersten Klick.');
+}
+
+// What the worklet played, as a WAV file; its header from the program's WAV writer.
+export function recording(kind, header) {
+  const stereo = kind === 'stereo';
+  const rate = audio.rate;
+  const whenPlayed = audio.node
+    ? new Promise((resolve) => {
+        const id = audio.nextRecording++;
+        audio.recordings.set(id, resolve);
+        audio.node.port.postMessage({ type: 'recording', id, stereo });
+      })
+    : Promise.resolve({ chunks: [], channels: stereo ? 2 : 1 });
+  return whenPlayed.then(async (m) => {
+    let samples = 0;
+    for (const c of m.chunks) samples += typeof c === 'number' ? c : c.length;
+    const parts = [await header(rate, m.channels, samples)];
+    for (const c of m.chunks) parts.push(typeof c === 'number' ? new Float32Array(c) : c);
+    return new Blob(parts, { type: 'audio/wav' });
+  });
+}
+
+// The side that sounds; the worklet routes its two channels by it.
+export function route(ear) {
+  audio.ear = ear;
+  api.ear = ear;
+  if (audio.node) audio.node.port.postMessage({ type: 'ear', ear });
+}
+
+// ---- Pause ------------------------------------------------------------------------------------------
+// While the page is hidden (web/wake.js) or its sound interrupted, the sound and the program's
+// time stand still together: the worker holds the worklet's frames (the tone queue's clock) and
+// the program's clock in one step, and the context is suspended. They go on together, in one
+// step of the worker, only once the context plays again, so that no part of a tone passes
+// unheard and no key counts that came while the program stood still.
+const pauseListeners = [];
+export function onPauseChange(f) {
+  pauseListeners.push(f);
+}
+function pauseChanged() {
+  for (const f of pauseListeners) f(api.paused);
+}
+
+function holdProgram(on) {
+  send({ type: 'hold', on });
+}
+
+export function pause() {
+  if (api.paused === 'paused') return;
+  const wasWaiting = api.paused === 'waiting';
+  api.paused = 'paused';
+  pauseChanged();
+  if (wasWaiting) return;
+  holdProgram(true);
+  if (audio.live && audio.ctx.state === 'running') {
+    audio.pausedByPage = true;
+    audio.ctx.suspend().catch(() => {});
+  }
+}
+
+export function resume() {
+  if (api.paused !== 'paused') return;
+  if (!audio.pausedByPage) return goOn();
+  const running = audio.ctx.state === 'running'; // the suspension never took hold
+  if (!running) {
+    api.paused = 'waiting';
+    pauseChanged();
+  }
+  audio.ctx.resume().catch(() => {});
+  if (running) goOn();
+}
+
+// The system took the sound away (a call, another app): as a pause that a tap ends.
+function interrupted() {
+  if (api.paused) return;
+  api.paused = 'waiting';
+  pauseChanged();
+  holdProgram(true);
+  audio.pausedByPage = true;
+}
+
+function soundBack() {
+  if (api.paused === 'waiting') goOn();
+}
+
+function goOn() {
+  api.paused = false;
+  audio.pausedByPage = false;
+  holdProgram(false);
+  pauseChanged();
+}
+
+// A new program's worker starts with the page as it is: paused or not.
+export function holdNewWorker() {
+  if (api.paused) holdProgram(true);
+}
