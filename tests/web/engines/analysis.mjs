@@ -91,7 +91,7 @@ function risingCrossings(x, from, to, level) {
 
 // The figures of one pass: onset and beep in seconds from the recording's start, the sweep's
 // length between them, its silences (runs of 2 or more samples below 1 % of its peak; none of
-// its tones can give two such samples in a row), and the energy below 2500 Hz relative to the
+// its tones can give two such samples in a row; counted from 1 ms after the onset), and the energy below 2500 Hz relative to the
 // whole, over the sweep's 4096-sample windows (Kaiser beta 20, side lobes near -190 dB; the worst
 // single window too: the sweep's own last tones near 3000 Hz put about -95 dB there).
 export function sweepFigures(x, rate) {
@@ -112,9 +112,12 @@ export function sweepFigures(x, rate) {
     }
   }
   const end = beep >= 0 ? beep : x.length;
+  // From 1 ms after the onset: a sound server resampling the stream to its sink's rate puts a
+  // filter's faint pre-ringing before a tone that starts at full strength, which the onset finds
+  // first. That the start is whole is judged by the sweep's length.
   let silences = 0;
   let longestSilence = 0;
-  for (let i = onset, run = 0; i < end; i++) {
+  for (let i = onset + Math.round(rate / 1000), run = 0; i < end; i++) {
     if (Math.abs(x[i]) < quiet) {
       run++;
       if (run === 2) silences++;

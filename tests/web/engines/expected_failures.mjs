@@ -5,12 +5,11 @@
 // worklet, the first tone after silence whole), empty this list: the passes must then hold in
 // every engine.
 const mainThread = 'the program and the tone queue run on the page\'s main thread';
-const firstTones = 'the first tones after the sound starts are lost (the sweep 3 to 8 ms short)';
+const firstTones = 'the first tones after the sound starts are lost (the sweep 3 to 30 ms short)';
 export const expectedFailures = new Map([
   ['chromium: a short sweep on a quiet page sounds whole and on time', firstTones],
   ['firefox: a short sweep on a quiet page sounds whole and on time', firstTones],
   ['webkit: a short sweep on a quiet page sounds whole and on time', firstTones],
-  ['webkit: a short sweep on a quiet page is clean', 'silences of a few samples even on a quiet page'],
   ['chromium: a sweep pass with a busy main thread', mainThread],
   ['firefox: a sweep pass with a busy main thread', mainThread],
   ['webkit: a sweep pass with a busy main thread', mainThread],
