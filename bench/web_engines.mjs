@@ -1,6 +1,6 @@
 // Benchmarks of the browser edition in each engine (figures, not tests): Chromium (headless),
 // Firefox ESR (headless, over WebDriver BiDi) and WebKitGTK (MiniBrowser under Xvfb, through
-// WebKitWebDriver), Firefox and WebKit playing into a PulseAudio null sink of their own.
+// WebKitWebDriver), each playing into a PulseAudio null sink of its own.
 //
 //   ./web.sh && (cd tests/web && npm ci) && node bench/web_engines.mjs [ENGINE ...] [--rounds N]
 //
@@ -123,7 +123,7 @@ async function benchEngine(engine) {
   const lines = [];
   const say = (s) => lines.push(s);
   const served = await serveSite();
-  const pulse = engine === 'chromium' ? null : await startPulse();
+  const pulse = await startPulse();
   const env = pulse ? pulse.env() : {};
   try {
     // Load to the start screen.

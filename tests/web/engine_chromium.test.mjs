@@ -1,5 +1,5 @@
-// The engine checks (engines/suite.mjs) in Chromium: only the sound passes, since the screens,
-// keys and settings have their own Chromium tests (screens, keys, settings.test.mjs).
+// The engine checks (engines/suite.mjs) in Chromium: only the sound passes, heard at the sink,
+// since the screens, keys and settings have their own Chromium tests (screens, keys, settings).
 import { engineSuite } from './engines/suite.mjs';
 
 engineSuite('chromium', {

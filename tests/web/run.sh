@@ -2,8 +2,9 @@
 # The browser stage: builds the site (./web.sh) and runs the browser tests in Debian's headless
 # Chromium, driven by puppeteer-core from the lockfile beside this script, and the engine checks
 # (engine_*.test.mjs) in Firefox ESR (over WebDriver BiDi) and WebKitGTK (WebKitWebDriver and its
-# MiniBrowser under Xvfb), heard through a PulseAudio null sink of their own. Needs the replay tool
-# of the native build (build/, made by ./test.sh first), whose pictures the canvas must show.
+# MiniBrowser under Xvfb), all three heard through a PulseAudio null sink of their own. Needs the
+# replay tool of the native build (build/, made by ./test.sh first), whose pictures the canvas
+# must show.
 # Installs what a fresh Debian machine lacks. The exit status is the tests'.
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -112,7 +112,8 @@ async function launchPuppeteer(name, env) {
       executablePath: executables.chromium,
       headless: true,
       args,
-      ignoreDefaultArgs: ['--enable-automation'],
+      // Not muted: it plays into the sound server it is given, as the others do.
+      ignoreDefaultArgs: ['--enable-automation', '--mute-audio'],
       userDataDir: profile,
       env: { ...process.env, ...env },
     });

@@ -1,7 +1,7 @@
 // One unanswered pass of the hearing test as a visitor runs it, heard where a visitor hears it
-// (the sound server's sink; headless Chromium plays to none, so there the page's own recording
-// of what its worklet played), with the figures of the replay tool's pass of the same settings
-// beside it. The engine checks and the per-engine benchmarks both run it.
+// (the sound server's sink; without one, the page's own recording of what its worklet played),
+// with the figures of the replay tool's pass of the same settings beside it. The engine checks
+// and the per-engine benchmarks both run it.
 import fs from 'node:fs';
 import path from 'node:path';
 

@@ -1,9 +1,9 @@
 // The checks every engine must pass, one test body for all three (engine_*.test.mjs pick theirs):
 // the screens after the replay tool's keys, the program's keys and a held key, settings across a
-// reload, a short sweep on a quiet page, and one full pass of the hearing test with the delivered settings, heard where a
-// visitor hears it (Firefox, WebKit: a PulseAudio null sink; headless Chromium plays to no sound
-// server, so there the page's own recording of what its worklet played), while a 100 ms task
-// every 500 ms holds the page's main thread, on a second visit with the service worker in control.
+// reload, a short sweep on a quiet page, and one full pass of the hearing test with the delivered
+// settings while a 100 ms task every 500 ms holds the page's main thread, on a second visit with
+// the service worker in control. The sound is judged where a visitor hears it: every engine
+// plays into a PulseAudio null sink of the test's own, recorded from its monitor.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -54,7 +54,7 @@ export function engineSuite(engine, { only } = {}) {
   before(async () => {
     rig.served = await serveSite();
     rig.url = rig.served.url;
-    if (engine !== 'chromium') rig.pulse = await startPulse();
+    rig.pulse = await startPulse();
     rig.browser = await launchEngine(engine, { env: rig.pulse ? rig.pulse.env() : {} });
   });
   // A test that failed half-way leaves no page behind (WebKit's driver allows one session).
