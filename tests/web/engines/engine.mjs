@@ -129,8 +129,8 @@ async function launchPuppeteer(name, env) {
       headless: true,
       userDataDir: profile,
       env: { ...process.env, ...env },
+      // Autoplay stays as a visitor has it: a click or key starts the sound.
       extraPrefsFirefox: {
-        // A click or key is what starts the sound, as in any browser; nothing else differs.
         'browser.shell.checkDefaultBrowser': false,
         'datareporting.policy.dataSubmissionEnabled': false,
       },
