@@ -1,0 +1,11 @@
+// The engine checks (engines/suite.mjs) in Chromium: only the sound passes, heard at the sink,
+// since the screens, keys and settings have their own Chromium tests (screens, keys, settings).
+import { engineSuite } from './engines/suite.mjs';
+
+engineSuite('chromium', {
+  only: [
+    'a short sweep on a quiet page is clean',
+    'a short sweep on a quiet page sounds whole and on time',
+    'a sweep pass with a busy main thread',
+  ],
+});
