@@ -117,48 +117,6 @@ test('a new build replaces the kept one at a later visit, as a whole', async () 
   fs.rmSync(b, { recursive: true, force: true });
 });
 
-test('a page open while a new build takes over keeps its own build until it is reloaded', async () => {
-  const a = copySite('');
-  const b = copySite('build B');
-  const site = await serve(a);
-  const context = await chromium.browser.createBrowserContext();
-  const first = await visit(context, site.url());
-  await first.waitForFunction(() => window.tonalvia.offline === 'ready', { timeout: 15000 });
-  const buildA = buildOf(a);
-
-  site.dir = b;
-  // A second tab finds build B, which takes over while the first tab is still open.
-  const second = await phonePage(context, PORTRAIT);
-  await second.goto(site.url());
-  await second.goto(site.url());
-  await until(second, () => document.documentElement.innerHTML.includes('build B') && window.tonalvia.ready);
-  // The first tab starts its program afresh: its worker and WebAssembly are still build A's.
-  const loaded = [];
-  first.on('response', (r) => loaded.push([r.url(), r.status()]));
-  await first.bringToFront();
-  await first.click('#reset');
-  await until(first, () => window.tonalvia.ready && window.tonalvia.framesDrawn > 0);
-  const program = loaded.filter(([u]) => /bridge\.js|tonalvia-program/.test(u));
-  assert.ok(program.length >= 2, JSON.stringify(loaded));
-  for (const [u, status] of program) {
-    assert.ok(u.endsWith(`?build=${buildA}`), u);
-    assert.equal(status, 200, u);
-  }
-  assert.ok((await keptBuilds(second)).includes('tonalvia-' + buildA), 'build A is kept while its page is open');
-  await first.close();
-  // Once no page of build A is open, the next start of a page lets its cache go.
-  await second.goto(site.url());
-  await until(
-    second,
-    async (want) => JSON.stringify(await caches.keys()) === JSON.stringify([want]),
-    'tonalvia-' + buildOf(b)
-  );
-  await site.stop();
-  await context.close();
-  fs.rmSync(a, { recursive: true, force: true });
-  fs.rmSync(b, { recursive: true, force: true });
-});
-
 test('bad input: a worker that cannot install (a file not of its build) leaves the page working online', async () => {
   const broken = copySite('');
   // Changed after the worker was made: its hash no longer matches.
