@@ -86,35 +86,39 @@ test('a new build replaces the kept one at a later visit, as a whole', async () 
   const b = copySite('build B');
   const site = await serve(a);
   const context = await chromium.browser.createBrowserContext();
-  const page = await visit(context, site.url());
-  await page.waitForFunction(() => window.tonalvia.offline === 'ready', { timeout: 15000 });
-  assert.deepEqual(await keptBuilds(page), ['tonalvia-' + buildOf(a)]);
+  // A step that fails must still stop the server: an open one keeps the file's process alive.
+  try {
+    const page = await visit(context, site.url());
+    await page.waitForFunction(() => window.tonalvia.offline === 'ready', { timeout: 15000 });
+    assert.deepEqual(await keptBuilds(page), ['tonalvia-' + buildOf(a)]);
 
-  site.dir = b;
-  // This visit still runs build A throughout; it finds build B and keeps it beside A. (A visit,
-  // not Page.reload: headless Chromium reloads an isolated page past its service worker.)
-  await page.goto(site.url());
-  await ready(page);
-  assert.ok(!(await page.content()).includes('build B'));
-  await page.waitForFunction(
-    async () => !!(await navigator.serviceWorker.getRegistration()).waiting,
-    { timeout: 15000 }
-  );
-  assert.deepEqual((await keptBuilds(page)).sort(), ['tonalvia-' + buildOf(a), 'tonalvia-' + buildOf(b)].sort());
+    site.dir = b;
+    // This visit still runs build A throughout; it finds build B and keeps it beside A. (A visit,
+    // not Page.reload: headless Chromium reloads an isolated page past its service worker.)
+    await page.goto(site.url());
+    await ready(page);
+    assert.ok(!(await page.content()).includes('build B'));
+    await page.waitForFunction(
+      async () => !!(await navigator.serviceWorker.getRegistration()).waiting,
+      { timeout: 15000 }
+    );
+    assert.deepEqual((await keptBuilds(page)).sort(), ['tonalvia-' + buildOf(a), 'tonalvia-' + buildOf(b)].sort());
 
-  // The next visit is build B's alone, and A is gone.
-  await page.goto(site.url());
-  await until(page, () => window.tonalvia && window.tonalvia.ready);
-  await until(page, () => document.documentElement.innerHTML.includes('build B'));
-  await until(
-    page,
-    async (want) => JSON.stringify(await caches.keys()) === JSON.stringify([want]),
-    'tonalvia-' + buildOf(b)
-  );
-  await site.stop();
-  await context.close();
-  fs.rmSync(a, { recursive: true, force: true });
-  fs.rmSync(b, { recursive: true, force: true });
+    // The next visit is build B's alone, and A is gone.
+    await page.goto(site.url());
+    await until(page, () => window.tonalvia && window.tonalvia.ready);
+    await until(page, () => document.documentElement.innerHTML.includes('build B'));
+    await until(
+      page,
+      async (want) => JSON.stringify(await caches.keys()) === JSON.stringify([want]),
+      'tonalvia-' + buildOf(b)
+    );
+  } finally {
+    await site.stop();
+    await context.close();
+    fs.rmSync(a, { recursive: true, force: true });
+    fs.rmSync(b, { recursive: true, force: true });
+  }
 });
 
 test('bad input: a worker that cannot install (a file not of its build) leaves the page working online', async () => {
