@@ -62,8 +62,9 @@ function post(m, transfer) {
 // ---- The host's calls (web/library_tonalvia.js) --------------------------------------------------
 const bridge = {
   attach(pixels, colours, version) {
+    // The first picture goes at the program's first wait (the host's service), not now: the
+    // screen is still blank here.
     state.screen = { pixels, colours, version };
-    bridge.screenChanged();
     return state.rate;
   },
 

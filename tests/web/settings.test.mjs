@@ -97,7 +97,7 @@ test('a loaded damaged file gives the desktop\'s message and leaves the stored f
   await context.close();
 });
 
-test('a file over 1 MiB is refused at once', async () => {
+test('a file over 1 MiB is read as far as the desktop reads it, and refused as it refuses it', async () => {
   const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tonalvia-load-')), 'Bild.png');
   folders.push(path.dirname(file));
   fs.writeFileSync(file, Buffer.alloc((1 << 20) + 1, 0x41));
@@ -107,9 +107,11 @@ test('a file over 1 MiB is refused at once', async () => {
   await input.uploadFile(file);
   await page.waitForFunction(() => !document.getElementById('file-note').hidden);
   const text = await page.$eval('#file-note', (e) => e.textContent);
-  assert.match(text, /zu groß/);
+  assert.match(text, /liest wie am PC nur den Anfang/);
+  // No settings file: the program's own refusal, and the stored file stays as it was.
+  await page.waitForFunction(() => window.tonalvia.ended, { timeout: 10000 });
+  assert.equal(await page.evaluate(() => window.tonalvia.status), 1);
   assert.deepEqual(await stored(page), before);
-  assert.equal(await page.evaluate(() => window.tonalvia.ended), false);
   await context.close();
 });
 

@@ -28,7 +28,8 @@ function makeWorklet(options = {}) {
     },
   };
   vm.runInNewContext(source, scope);
-  const w = new Processor({ processorOptions: options });
+  // The page's status as often as the reports of a port would come: the test reads either.
+  const w = new Processor({ processorOptions: { statusFrames: options.reportFrames, ...options } });
   const send = (m) => w.port.onmessage({ data: m });
   const play = (quanta) => {
     const out = [];
@@ -39,7 +40,7 @@ function makeWorklet(options = {}) {
     }
     return out;
   };
-  const reports = () => posted.filter((m) => m.type === 'report');
+  const reports = () => posted.filter((m) => m.type === 'status');
   return { w, send, play, posted, reports };
 }
 
