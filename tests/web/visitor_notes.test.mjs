@@ -26,7 +26,8 @@ let port = 0;
 const folders = [];
 
 before(async () => {
-  server = http.createServer((req, res) => {
+  // Room for an address of 100 000 characters (?ear=...).
+  server = http.createServer({ maxHeaderSize: 1 << 20 }, (req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
     const file = path.join(site, name === '/' ? 'index.html' : name);
     const how = broken.get(name.replace(/^\//, ''));
@@ -199,7 +200,7 @@ test('a long ?ear= value with control characters is quoted short and clean', asy
     assert.match(note, /ungültig/);
     assert.ok(note.length < 140, `the note is ${note.length} characters long`);
     assert.match(note, /…/);
-    assert.doesNotMatch(note, /[\u0000-\u001f\u007f-\u009f]/);
+    assert.doesNotMatch(note, /\p{Cc}/u);
     const fits = await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
     assert.ok(fits, 'nothing is pushed off screen');
   } finally {
