@@ -57,9 +57,12 @@ export function wire() {
       .then((b) => download(b, recordingName))
       .catch(reportFailure('Die Tonaufnahme konnte nicht gespeichert werden'))
   );
-  $('download').addEventListener('click', () =>
-    download(new Blob([settingsInForce()], { type: 'application/octet-stream' }), facts.settingsName)
-  );
+  $('download').addEventListener('click', () => {
+    const bytes = settingsInForce();
+    // None before the first download of the delivered file succeeded: nothing to hand over.
+    if (!bytes) return note('file-note', 'Noch gibt es keine Einstellungsdatei: Bitte die Seite neu laden.');
+    download(new Blob([bytes], { type: 'application/octet-stream' }), facts.settingsName);
+  });
   $('reset').addEventListener('click', () => {
     // As on the first visit: the delivered file is the stored one again. Without one (its
     // download failed) the start asks for it again.

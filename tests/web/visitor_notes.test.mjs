@@ -125,6 +125,9 @@ for (const how of [404, 'drop']) {
       assert.match(note, /nächsten Besuch|neu laden/);
       assert.doesNotMatch(note, /HTTP|Failed to fetch|Aborted/);
       assert.equal(await stored(page), null);
+      // Nothing to hand over either: the download button says so.
+      await page.click('#download');
+      await page.waitForFunction(() => /keine Einstellungsdatei/.test(document.getElementById('file-note').textContent));
       assert.deepEqual(page.errors, []);
 
       broken.delete('Tonalvia.dat');
