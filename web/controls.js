@@ -1,7 +1,7 @@
 // The controls beside the screen: full screen, the screenshot, the recording, and the settings
 // file (download, load, back to the delivered one), and the restart after the program's end.
 import { api } from './face.js';
-import { $, note } from './notes.js';
+import { $, note, reportFailure } from './notes.js';
 import { storage } from './storage.js';
 import * as sound from './sound.js';
 import { toggleFullScreen } from './screen.js';
@@ -41,27 +41,43 @@ function loadFile(file) {
         ? `„${file.name}“ ist größer als 1 MiB: Das Programm liest wie am PC nur den Anfang und startet neu damit.`
         : `„${file.name}“ geladen: Das Programm startet neu damit.`
     );
-    return startProgram(new Uint8Array(buf), true).then(() => true);
+    return startProgram(new Uint8Array(buf), true, file.name).then(() => true);
   });
 }
 
 export function wire() {
   $('fullscreen').addEventListener('click', toggleFullScreen);
-  $('shot').addEventListener('click', () => screenshot().then((r) => download(r.blob, r.name)));
-  $('record').addEventListener('click', () => recording().then((b) => download(b, recordingName)));
-  $('download').addEventListener('click', () =>
-    download(new Blob([settingsInForce()], { type: 'application/octet-stream' }), facts.settingsName)
+  $('shot').addEventListener('click', () =>
+    screenshot()
+      .then((r) => download(r.blob, r.name))
+      .catch(reportFailure('Das Bildschirmfoto konnte nicht gespeichert werden'))
   );
-  $('reset').addEventListener('click', () => {
-    // As on the first visit: the delivered file is the stored one again.
-    storage.write(deliveredSettings());
-    startProgram(deliveredSettings(), false);
+  $('record').addEventListener('click', () =>
+    recording()
+      .then((b) => download(b, recordingName))
+      .catch(reportFailure('Die Tonaufnahme konnte nicht gespeichert werden'))
+  );
+  $('download').addEventListener('click', () => {
+    const bytes = settingsInForce();
+    // None before the first download of the delivered file succeeded: nothing to hand over.
+    if (!bytes) return note('file-note', 'Noch gibt es keine Einstellungsdatei: Bitte die Seite neu laden.');
+    download(new Blob([bytes], { type: 'application/octet-stream' }), facts.settingsName);
   });
-  $('restart').addEventListener('click', () => startProgram(settingsInForce(), false));
+  $('reset').addEventListener('click', () => {
+    // As on the first visit: the delivered file is the stored one again. Without one (its
+    // download failed) the start asks for it again.
+    const delivered = deliveredSettings();
+    if (delivered) storage.write(delivered);
+    startProgram(delivered, false).catch(reportFailure('Das Programm startet nicht'));
+    if (delivered) note('file-note', 'Die ausgelieferte Einstellungsdatei gilt wieder: Das Programm startet neu damit.');
+  });
+  $('restart').addEventListener('click', () =>
+    startProgram(settingsInForce(), false).catch(reportFailure('Das Programm startet nicht'))
+  );
   $('load').addEventListener('change', (e) => {
     const file = e.target.files && e.target.files[0];
     e.target.value = '';
-    if (file) loadFile(file);
+    if (file) loadFile(file).catch(reportFailure(`„${file.name}“ konnte nicht geladen werden`));
   });
   for (const b of document.querySelectorAll('button')) {
     // A clicked control must not keep the focus: ENTER and the space bar belong to the program.

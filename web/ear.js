@@ -35,6 +35,8 @@ for (const c of CHOICES) {
 const note = document.createElement('p');
 note.id = 'ear-note';
 note.className = 'note';
+// A long word of the address wraps inside the panel.
+note.style.overflowWrap = 'anywhere';
 note.hidden = true;
 box.append(name, buttons);
 pad.prepend(box);
@@ -81,6 +83,15 @@ function choose(ear, store) {
   route(ear);
 }
 
+// A value from the address as the note quotes it: a few dozen characters at most, so that no
+// address pushes the controls off the screen, and its control characters shown as such, never
+// passed on raw.
+const QUOTE_MAX = 40;
+function quoted(v) {
+  const chars = Array.from(v.replace(/[\p{Cc}\p{Cf}\p{Zl}\p{Zp}]/gu, '\uFFFD'));
+  return chars.length > QUOTE_MAX ? chars.slice(0, QUOTE_MAX).join('') + '…' : chars.join('');
+}
+
 const asked = new URLSearchParams(window.location.search).get('ear');
 if (asked !== null && valid(asked)) {
   choose(asked, true);
@@ -88,7 +99,7 @@ if (asked !== null && valid(asked)) {
   if (asked !== null) {
     const stored = kept();
     // The line above the choices names the ear that holds instead.
-    problems.address = `„ear=${asked}“ in der Adresse ist ungültig (nur left, right, both).`;
+    problems.address = `„ear=${quoted(asked)}“ in der Adresse ist ungültig (nur left, right, both).`;
     choose(stored || DEFAULT, false);
   } else {
     choose(kept() || DEFAULT, false);

@@ -23,5 +23,6 @@ async function main() {
 
 main().catch((e) => {
   console.error(e);
-  note('file-note', 'Das Programm konnte nicht geladen werden: ' + e.message);
+  // A failure of the program's own start has its note already.
+  if (!e.noted) note('file-note', 'Das Programm konnte nicht geladen werden. Bitte die Seite neu laden.');
 });

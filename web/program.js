@@ -3,7 +3,7 @@
 // needs) and what the page asks of it (keys, the pause, a screenshot, a recording's header). A
 // restart is a new worker: nothing of the program before it lives on.
 import { api } from './face.js';
-import { $, note } from './notes.js';
+import { $, note, noteWithGuide, visitorError } from './notes.js';
 import { versioned } from './build.js';
 import { storage } from './storage.js';
 import * as sound from './sound.js';
@@ -55,23 +55,26 @@ export const deliveredSettings = () => delivered;
 let program = null;
 
 // Starts the program on bytes (null: the stored file, or the delivered one on a first visit);
-// loaded: bytes come from "Laden …" and become the stored file once start-up accepts them.
-export function startProgram(bytes, loaded) {
+// loaded: bytes come from "Laden …" (named name) and become the stored file once start-up
+// accepts them. Any other start makes the file note of a load before it untrue: it goes.
+export function startProgram(bytes, loaded, name) {
   if (program) program.stop();
   api.ready = false;
   api.ended = false;
   api.status = null;
   $('ended').hidden = true;
+  if (!loaded) note('file-note', '');
   if (bytes && !loaded) inForce = bytes;
-  const inst = new Instance(bytes, loaded);
+  const inst = new Instance(bytes, loaded, name);
   program = inst;
   return inst.started;
 }
 
 class Instance {
-  constructor(bytes, loaded) {
+  constructor(bytes, loaded, name) {
     this.bytes = bytes;
     this.loaded = loaded;
+    this.name = name || '';
     this.accepted = !loaded;
     this.stopped = false;
     this.running = false;
@@ -109,14 +112,14 @@ class Instance {
     this.stopped = true;
     clearInterval(this.watch);
     if (this.worker) this.worker.terminate();
-    for (const r of this.requests.values()) r.reject(new Error('Das Programm läuft nicht.'));
+    for (const r of this.requests.values()) r.reject(visitorError('Das Programm läuft nicht.'));
   }
 
   request(type, params) {
     return this.started.then(
       () =>
         new Promise((resolve, reject) => {
-          if (this.stopped) return reject(new Error('Das Programm läuft nicht.'));
+          if (this.stopped) return reject(visitorError('Das Programm läuft nicht.'));
           const id = this.nextRequest++;
           this.requests.set(id, { resolve, reject });
           this.send({ type, id, ...params });
@@ -176,9 +179,21 @@ class Instance {
     const first = !facts.known;
     learnFacts(m);
     if (!delivered) {
-      const response = await fetch(versioned(facts.settingsName), { cache: 'no-cache' });
-      if (!response.ok) throw new Error(`${facts.settingsName}: HTTP ${response.status}`);
-      delivered = new Uint8Array(await response.arrayBuffer());
+      // A failed download (an error page, no connection) keeps nothing: the next visit, or the
+      // next start, asks again.
+      try {
+        const response = await fetch(versioned(facts.settingsName), { cache: 'no-cache' });
+        if (!response.ok) throw new Error(`${facts.settingsName}: HTTP ${response.status}`);
+        delivered = new Uint8Array(await response.arrayBuffer());
+      } catch (e) {
+        this.fail(
+          String((e && e.message) || e),
+          `Die Einstellungsdatei ${facts.settingsName} konnte nicht heruntergeladen werden (keine ` +
+            'Verbindung, oder der Server gab sie nicht her). Es wurde nichts gespeichert; die Seite ' +
+            'versucht es beim nächsten Besuch erneut. Bitte später neu laden.'
+        );
+        return;
+      }
     }
     if (this.stopped) return;
     let bytes = this.bytes;
@@ -211,25 +226,35 @@ class Instance {
   ended(status) {
     // Item 9 right after the start screen: start-up had accepted the file.
     if (status === 0) this.accept();
+    else if (this.loaded && !this.accepted)
+      noteWithGuide(
+        'file-note',
+        `„${this.name}“ wurde nicht übernommen: Das Programm hat die Datei abgelehnt (siehe ` +
+          'Bildschirm). Es gilt weiter die bisherige Einstellungsdatei.'
+      );
     flushRows();
     api.ended = true;
     api.status = status;
     api.ready = false;
     clearInterval(this.watch);
-    showEnd(
-      status === 0
-        ? 'Das Programm ist beendet.'
-        : 'Das Programm ist mit einer Meldung beendet worden (siehe Bildschirm).'
-    );
+    if (status === 0) showEnd('Das Programm ist beendet.');
+    else showEnd('Das Programm ist mit einer Meldung beendet worden (siehe Bildschirm).', true);
   }
 
-  // Loading failed (the worker, the program's script or its WebAssembly): nothing runs.
-  fail(message) {
+  // Loading failed (the worker, the program's script or its WebAssembly, the settings file):
+  // nothing runs. The browser's or emscripten's words go to the console, the visitor reads what
+  // happened and what to do.
+  fail(message, said) {
     if (this.stopped) return;
     this.stop();
     api.ready = false;
-    note('file-note', 'Das Programm konnte nicht geladen werden: ' + message);
-    this.reject(new Error(message));
+    console.info('Tonalvia: the program does not load:', message);
+    const text =
+      said ||
+      'Das Programm konnte nicht geladen werden (keine Verbindung, oder der Server gab einen Teil ' +
+        'der Seite nicht her). Bitte die Verbindung prüfen und die Seite neu laden.';
+    note('file-note', text);
+    this.reject(visitorError(text, true));
   }
 
   // The browser stopped the worker (it ran out of memory, or was ended from outside).
@@ -248,9 +273,11 @@ class Instance {
   }
 }
 
-function showEnd(text) {
+// guide: a refusal, with the guide's messages linked.
+function showEnd(text, guide) {
   $('ended').hidden = false;
-  $('ended-text').textContent = text;
+  if (guide) noteWithGuide('ended-text', text);
+  else note('ended-text', text);
 }
 
 function current() {
@@ -265,13 +292,13 @@ export function sendKey(m) {
 // The screen as the window's F12 saves it, and its name.
 export function screenshot() {
   const p = current();
-  if (!p) return Promise.reject(new Error('Das Programm läuft nicht.'));
+  if (!p) return Promise.reject(visitorError('Das Programm läuft nicht.'));
   return p.request('screenshot').then((r) => ({ blob: new Blob([r.file], { type: 'image/png' }), name: r.name }));
 }
 
 // A WAV header from the program, and the name a recording saved now gets.
 export function wavHeader(rate, channels, samples) {
   const p = current();
-  if (!p) return Promise.reject(new Error('Das Programm läuft nicht.'));
+  if (!p) return Promise.reject(visitorError('Das Programm läuft nicht.'));
   return p.request('wav', { rate, channels, samples });
 }

@@ -1,7 +1,7 @@
 // The canvas: the rows of the screen the program's worker sends, drawn at the next animation
 // frame, and the screen's size in the window (one rule for the page and the phone's panel).
 import { api } from './face.js';
-import { $ } from './notes.js';
+import { $, note } from './notes.js';
 
 export const SCREEN_W = 640;
 export const SCREEN_H = 480;
@@ -41,7 +41,10 @@ export function setFullScreenElement(f) {
 export function toggleFullScreen() {
   const el = fullScreenElement();
   if (document.fullscreenElement) document.exitFullscreen();
-  else if (el.requestFullscreen) el.requestFullscreen().catch(() => {});
+  else if (el.requestFullscreen) el.requestFullscreen().catch((e) => {
+      console.info('Tonalvia: no full screen:', e);
+      note('file-note', 'Der Browser erlaubt hier kein Vollbild.');
+    });
 }
 
 // Rows waiting for the next animation frame; drawn() tells the worker it may send more.

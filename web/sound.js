@@ -40,6 +40,17 @@ export const audio = {
   ring: null,
 };
 
+// A context that refuses to start or resume leaves the sound off, and the sound note says so; one
+// that refuses to stop or close costs a share of a core and nothing the visitor could change:
+// the console says that.
+function notStarted(e) {
+  console.info('Tonalvia: the sound does not start:', e);
+  soundOff();
+}
+function notStopped(e) {
+  console.info('Tonalvia: the sound does not stop:', e);
+}
+
 // The program's worker, as web/program.js connects it: send(message, transfer).
 let worker = null;
 export function connectWorker(w) {
@@ -79,10 +90,17 @@ export function probeRate() {
     audio.ring = new SharedArrayBuffer(64 + 4 * RING_FRAMES);
     api.isolated = true;
   }
+  // Browsers give a page that is not a secure context (plain HTTP from another machine) no
+  // audio worklet: no gesture can start the sound, and the note says so at once.
+  if (!window.isSecureContext) {
+    audio.available = false;
+    soundOff();
+    return audio.rate;
+  }
   try {
     const probe = new AudioContext();
     audio.rate = probe.sampleRate;
-    probe.close().catch(() => {});
+    probe.close().catch(notStopped);
   } catch (e) {
     audio.available = false;
     soundOff();
@@ -135,7 +153,7 @@ async function setUpAudio() {
     return;
   }
   if (audio.ctx.state === 'running') restartSound();
-  else audio.ctx.resume().catch(() => {});
+  else audio.ctx.resume().catch(notStarted);
 }
 
 function contextChanged() {
@@ -196,7 +214,7 @@ function startSound() {
   audio.idle = false;
   beginStarting();
   if (!audio.ctx) setUpAudio();
-  else audio.ctx.resume().catch(() => {});
+  else audio.ctx.resume().catch(notStarted);
 }
 
 // The worker's word: tones are queued or still sounding (true), or all is silent (false).
@@ -213,7 +231,7 @@ export function wanted(on) {
       audio.idle = true;
       audio.live = false;
       tellPhase('idle');
-      audio.ctx.suspend().catch(() => {});
+      audio.ctx.suspend().catch(notStopped);
     }, IDLE_SUSPEND_MS);
   }
 }
@@ -232,7 +250,7 @@ export function gesture() {
   }
   // An interrupted context comes back with a tap.
   if (audio.ctx && audio.ctx.state !== 'running' && (api.paused === 'waiting' || audio.starting))
-    audio.ctx.resume().catch(() => {});
+    audio.ctx.resume().catch(notStarted);
   soundBackAfterInterruption();
 }
 
@@ -249,7 +267,7 @@ window.addEventListener(
   'pointerup',
   () => {
     if (audio.ctx && (audio.starting || api.paused === 'waiting') && audio.ctx.state !== 'running')
-      audio.ctx.resume().catch(() => {});
+      audio.ctx.resume().catch(notStarted);
   },
   true
 );
@@ -261,6 +279,14 @@ function soundOff() {
 
 export function showSoundState() {
   if (api.sound === 'on') note('sound-note', '');
+  else if (api.sound === 'off' && !window.isSecureContext)
+    note(
+      'sound-note',
+      'Ton aus: Die Seite ist über eine einfache http://-Adresse geöffnet, und so geben Browser ' +
+        'keinen Ton (nur über https:// oder localhost). Bitte die Seite über eine https://-Adresse ' +
+        'öffnen oder auf dem Rechner, der sie anbietet, über http://localhost. Das Programm läuft ' +
+        'ohne Ton weiter; ein Hörtest ist so nicht möglich.'
+    );
   else if (api.sound === 'off')
     note(
       'sound-note',
@@ -324,7 +350,7 @@ export function pause() {
   holdProgram(true);
   if (audio.live && audio.ctx.state === 'running') {
     audio.pausedByPage = true;
-    audio.ctx.suspend().catch(() => {});
+    audio.ctx.suspend().catch(notStopped);
   }
 }
 
@@ -336,7 +362,7 @@ export function resume() {
     api.paused = 'waiting';
     pauseChanged();
   }
-  audio.ctx.resume().catch(() => {});
+  audio.ctx.resume().catch(notStarted);
   if (running) goOn();
 }
 

@@ -44,7 +44,8 @@ function scheduleRelease() {
   const left = lastSoundMs + KEEP_ON_MS - performance.now();
   releaseTimer = setTimeout(() => {
     if (!lock) return;
-    if (performance.now() - lastSoundMs >= KEEP_ON_MS) lock.release().catch(() => {});
+    if (performance.now() - lastSoundMs >= KEEP_ON_MS)
+      lock.release().catch((e) => console.info('Tonalvia: the wake lock is not released:', e));
     else scheduleRelease();
   }, Math.max(1000, left));
 }

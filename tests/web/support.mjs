@@ -43,7 +43,8 @@ export function serveSite() {
   });
 }
 
-export async function launch() {
+// extra: more of Chromium's flags (a host name mapped to 127.0.0.1, say).
+export async function launch(extra = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tonalvia-chromium-'));
   // puppeteer adds --headless itself.
   const args = [
@@ -54,6 +55,7 @@ export async function launch() {
     '--disable-component-update',
     '--disable-sync',
     `--user-data-dir=${profile}`,
+    ...extra,
   ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
