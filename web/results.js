@@ -193,7 +193,7 @@ function drawChart(kept) {
   if (!points.length) return;
   const W = 240;
   const H = 120;
-  const left = 44;
+  const left = 52;
   const right = 8;
   const top = 8;
   const bottom = 18;
