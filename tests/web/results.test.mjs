@@ -9,6 +9,9 @@ import { test } from 'node:test';
 import { browserForTests, delivered, openPage, press, sleep } from './support.mjs';
 import { phonePage, ready, PORTRAIT } from './phone_support.mjs';
 
+// A zone away from UTC, for the browser this file starts: the record's time is the page's local
+// time with its offset, not UTC.
+process.env.TZ = 'Europe/Berlin';
 const rig = browserForTests();
 
 const HEADER =
@@ -80,6 +83,7 @@ test('an evaluated and a missed test are kept, listed, downloaded and deleted', 
     offset: -new Date().getTimezoneOffset(),
   }));
   const [missed, evaluated] = results;
+  assert.ok(offset === 60 || offset === 120, `the page is in Berlin's zone (${offset} min)`);
   const zone = `${offset < 0 ? '-' : '+'}${String(Math.floor(Math.abs(offset) / 60)).padStart(2, '0')}:${String(Math.abs(offset) % 60).padStart(2, '0')}`;
   for (const r of results) {
     assert.match(r.time, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$/);
