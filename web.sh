@@ -50,7 +50,7 @@ mkdir -p "$site"
 cp web/index.html web/page.css "$site"/
 # The page's modules (web/main.js imports the others), the program's worker and the worklet.
 cp web/main.js web/face.js web/notes.js web/build.js web/storage.js web/screen.js web/sound.js \
-   web/program.js web/keys.js web/controls.js "$site"/
+   web/program.js web/keys.js web/controls.js web/results.js "$site"/
 cp web/bridge.js web/worklet.js build-web/tonalvia-program.js build-web/tonalvia-program.wasm "$site"/
 cp data/Tonalvia.dat "$site"/
 # The page on phones and tablets: its panel and keys, the ear, the pause, offline and installable.

@@ -33,10 +33,21 @@ es die Titelzeile einige Sekunden lang; der Test selbst bleibt davon
 unberührt.
 """,
         """\
-Das Programm auf dem PC hält jeden beendeten Test mit Datum, Uhrzeit und
-Ohr in einer Datei fest; die Seite im Browser behält noch keine
-Ergebnisse: Schreiben Sie sich das Ergebnis auf, bevor Sie die nächste
-Taste drücken, und dazu das Ohr, mit dem Sie getestet haben.
+Jeder beendete Test, mit Ergebnis oder mit einem der beiden
+Fehlerbildschirme, wird mit Datum, Uhrzeit und dem gewählten Ohr im
+Speicher des Browsers festgehalten, neben der Einstellungsdatei; die
+neuesten 1000 bleiben erhalten. Sobald eines gespeichert ist, zeigt die
+Seite neben dem Bildschirm (auf dem Telefon unter den Tasten) "Ihre
+Ergebnisse": die Liste, das neueste zuerst, mit Ohr, Ergebnis und
+Altersband, und ein kleines Diagramm der Mittelwerte über die Zeit, eine
+Linie je Ohr. Die Spalte "Altersband" sagt, wo das Diagramm der
+Informationsseiten den Mittelwert einordnet, etwa "im Diagramm typisch für
+etwa 31 bis 52 Jahre": eine grobe Orientierung, keine Diagnose. "Als
+Tabelle herunterladen" gibt die Datei Tonalvia-Ergebnisse.csv (Semikolons
+und Dezimalkomma: eine Tabellenkalkulation öffnet sie als Spalten);
+einzelne Ergebnisse oder alle lassen sich nach einer Rückfrage löschen.
+Ein beschädigter Eintrag wird übersprungen und gezählt. Der Test selbst
+bleibt davon unberührt.
 """,
     ),
     (

@@ -153,6 +153,11 @@ const bridge = {
     return 0;
   },
 
+  // A finished test, as the results table's line: the page keeps it; nothing comes back.
+  result(line) {
+    post({ type: 'result', line });
+  },
+
   ended(status) {
     state.ended = true;
     state.changed = true;
@@ -314,6 +319,7 @@ async function start(m) {
     type: 'loaded',
     facts: mod.UTF8ToString(mod._tonalvia_facts()),
     keys: mod.UTF8ToString(mod._tonalvia_key_table()),
+    resultsHeader: mod.UTF8ToString(mod._tonalvia_results_header()),
   });
 }
 

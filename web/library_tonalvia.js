@@ -47,6 +47,11 @@ mergeInto(LibraryManager.library, {
     return Module.tonalvia.replaceSettings(HEAPU8.slice(bytes, bytes + size));
   },
 
+  // A finished test's line of the results table (UTF-8), for the page to keep.
+  tonalvia_js_result: function (line) {
+    Module.tonalvia.result(UTF8ToString(line));
+  },
+
   tonalvia_js_ended: function (status, stoppedByHost) {
     Module.tonalvia.ended(status, stoppedByHost !== 0);
   },

@@ -1,7 +1,7 @@
 // The page: its modules, each doing one part (notes.js, storage.js, screen.js, sound.js,
-// program.js, keys.js, controls.js, phone.js, ear.js, touch_keys.js, wake.js, offline.js), and
-// the start: the service worker first (it may reload the page once to isolate it), then the
-// program's worker.
+// program.js, keys.js, controls.js, results.js, phone.js, ear.js, touch_keys.js, wake.js,
+// offline.js), and the start: the service worker first (it may reload the page once to isolate
+// it), then the program's worker.
 import { note } from './notes.js';
 import { probeRate, showSoundState } from './sound.js';
 import { startProgram } from './program.js';

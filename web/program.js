@@ -8,6 +8,7 @@ import { versioned } from './build.js';
 import { storage } from './storage.js';
 import * as sound from './sound.js';
 import { showRows, flushRows } from './screen.js';
+import { keepResult, setResultsHeader } from './results.js';
 
 // A worker that has not said it is alive for this long (while the page is in view) was stopped.
 const ALIVE_TIMEOUT_MS = 5000;
@@ -41,6 +42,7 @@ function learnFacts(m) {
     facts.keys.set(parts.slice(0, -1).join('\t'), Number(parts[parts.length - 1]));
   }
   facts.known = true;
+  setResultsHeader(m.resultsHeader);
   storage.use(name);
   for (const f of whenFactsKnown.splice(0)) f(facts);
 }
@@ -157,6 +159,10 @@ class Instance {
         this.bytes = m.bytes;
         inForce = m.bytes;
         storage.write(m.bytes);
+        break;
+      case 'result':
+        // A finished test: kept beside the settings file; the program never waits for it.
+        keepResult(m.line);
         break;
       case 'ended':
         this.ended(m.status);

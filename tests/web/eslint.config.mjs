@@ -45,7 +45,7 @@ export default [
     files: ['web/library_tonalvia.js'],
     languageOptions: {
       sourceType: 'script',
-      globals: { mergeInto: 'readonly', LibraryManager: 'readonly', Module: 'readonly', Asyncify: 'readonly', HEAPF64: 'readonly', HEAPF32: 'readonly', HEAPU8: 'readonly' },
+      globals: { mergeInto: 'readonly', LibraryManager: 'readonly', Module: 'readonly', Asyncify: 'readonly', HEAPF64: 'readonly', HEAPF32: 'readonly', HEAPU8: 'readonly', UTF8ToString: 'readonly' },
     },
     rules: { ...rules, 'no-var': 'off' },
   },

@@ -16,6 +16,7 @@
 #include "host/web/browser_keys.h"
 #include "host/web/png_stream.h"
 #include "media/png_file.h"
+#include "media/results_file.h"
 #include "media/wav_file.h"
 
 // The page's side of the host, in web/library_tonalvia.js.
@@ -32,6 +33,7 @@ int tonalvia_js_settings_size();
 void tonalvia_js_settings_read(char* out);
 int tonalvia_js_settings_replace(const char* bytes, int size);
 void tonalvia_js_ended(int status, int stoppedByHost);
+void tonalvia_js_result(const char* line);
 }
 
 namespace tonalvia::web {
@@ -254,6 +256,14 @@ int WebHost::replaceWholeFile(std::string_view name, std::string_view bytes) {
   return tonalvia_js_settings_replace(bytes.data(), static_cast<int>(bytes.size()));
 }
 
+void WebHost::testFinished(const TestResult& result) {
+  // The ear field says "beide" here: the page writes its own ear choice into it, as only the page
+  // knows which ear the sound went to.
+  const media::KeptResult kept{media::localTimestamp(std::time(nullptr)), media::ResultEar::Both,
+                               result};
+  tonalvia_js_result(media::resultLine(kept).c_str());
+}
+
 int WebHost::finish(const ProgramEnd& end) {
   if (pc_) {
     pc_->tones.silence();
@@ -381,6 +391,12 @@ EMSCRIPTEN_KEEPALIVE const char* tonalvia_file_stamp() {
   localtime_r(&t, &local);
   name = tonalvia::media::screenshotName(local);
   return name.c_str();
+}
+
+// The results table's header line, for the page's download.
+EMSCRIPTEN_KEEPALIVE const char* tonalvia_results_header() {
+  static const std::string header(tonalvia::media::kResultsHeader);
+  return header.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void tonalvia_key_up() {

@@ -38,8 +38,10 @@ class WebHost : public Host {
   void noKeyWaiting() override;
   void waitForToneSlot() override;
   void soundCalled(const SoundCall&) override { ++soundCalls_; }
-  // The page does not keep results yet: a finished test leaves nothing behind in the browser.
-  void testFinished(const TestResult&) override {}
+  // A finished test goes to the page as one line of the results table (media/results_file.h),
+  // stamped with the local time; the page keeps it with its ear and never answers, so that
+  // nothing here can hold the test up.
+  void testFinished(const TestResult& result) override;
 
   // The settings file lives in the page's storage: the page hands over the bytes it holds when
   // the program starts, and keeps every replacement.
