@@ -5,7 +5,19 @@ import { $, note } from './notes.js';
 import { storage } from './storage.js';
 import * as sound from './sound.js';
 import { toggleFullScreen } from './screen.js';
-import { deliveredSettings, facts, settingsInForce, screenshot, startProgram, wavHeader } from './program.js';
+import {
+  deliveredSettings,
+  facts,
+  programBusy,
+  settingsInForce,
+  screenshot,
+  startProgram,
+  wavHeader,
+} from './program.js';
+
+// A restart in a running test or an open dialog asks first.
+const goOn = (question) =>
+  !programBusy() || window.confirm('Ein Hörtest oder ein Dialog läuft vielleicht noch. ' + question);
 
 function download(blob, name) {
   const url = URL.createObjectURL(blob);
@@ -53,11 +65,17 @@ export function wire() {
     download(new Blob([settingsInForce()], { type: 'application/octet-stream' }), facts.settingsName)
   );
   $('reset').addEventListener('click', () => {
+    if (!goOn('Das Programm mit der ausgelieferten Einstellungsdatei neu starten?')) return;
     // As on the first visit: the delivered file is the stored one again.
     storage.write(deliveredSettings());
     startProgram(deliveredSettings(), false);
   });
-  $('restart').addEventListener('click', () => startProgram(settingsInForce(), false));
+  for (const id of ['restart', 'again'])
+    $(id).addEventListener('click', () => startProgram(settingsInForce(), false));
+  // Asked before the file is chosen: the question comes at the click, the picker only after it.
+  $('load').addEventListener('click', (e) => {
+    if (!goOn('Das Programm für eine andere Einstellungsdatei neu starten?')) e.preventDefault();
+  });
   $('load').addEventListener('change', (e) => {
     const file = e.target.files && e.target.files[0];
     e.target.value = '';

@@ -16,7 +16,7 @@ const FULL_SCREEN = 2;
 const screen = $('screen');
 
 export function focusScreen() {
-  if (!screen.hidden) screen.focus({ preventScroll: true });
+  if (!document.body.classList.contains('quit')) screen.focus({ preventScroll: true });
 }
 
 const isSwitch = (e) => e.ctrlKey && !e.altKey && !e.metaKey && e.key === 'F6';

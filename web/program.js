@@ -62,6 +62,8 @@ export function startProgram(bytes, loaded) {
   api.ended = false;
   api.status = null;
   $('ended').hidden = true;
+  $('farewell').hidden = true;
+  document.body.classList.remove('quit');
   if (bytes && !loaded) inForce = bytes;
   const inst = new Instance(bytes, loaded);
   program = inst;
@@ -216,11 +218,13 @@ class Instance {
     api.status = status;
     api.ready = false;
     clearInterval(this.watch);
-    showEnd(
-      status === 0
-        ? 'Das Programm ist beendet.'
-        : 'Das Programm ist mit einer Meldung beendet worden (siehe Bildschirm).'
-    );
+    if (status === 0) {
+      // Item 9: the page takes the screen's place. A refusal or failure report stays on the
+      // screen: it is the message.
+      document.body.classList.add('quit');
+      $('farewell').hidden = false;
+      $('again').focus();
+    } else showEnd('Das Programm ist mit einer Meldung beendet worden (siehe Bildschirm).');
   }
 
   // Loading failed (the worker, the program's script or its WebAssembly): nothing runs.
@@ -259,7 +263,17 @@ function current() {
 
 export function sendKey(m) {
   const p = current();
-  if (p && p.running && !api.ended) p.send(m);
+  if (!p || !p.running || api.ended) return;
+  if (m.type === 'key') p.touched = true;
+  p.send(m);
+}
+
+// Whether a restart would cut something off: the program runs and has taken a key since its
+// start, so a hearing test or a dialog with unsaved entries may be under way. (The program tells
+// its host nothing of its sections; before the first key it shows only its start and its menu.)
+export function programBusy() {
+  const p = current();
+  return !!(p && p.running && !api.ended && p.touched);
 }
 
 // The screen as the window's F12 saves it, and its name.

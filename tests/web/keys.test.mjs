@@ -59,8 +59,9 @@ test('item 9 ends the program; the page says so and starts it again', async () =
     await press(page, '9');
     await page.waitForFunction(() => window.tonalvia.ended, { timeout: 5000 });
     assert.equal(await page.evaluate(() => window.tonalvia.status), 0);
-    assert.equal(await page.$eval('#ended', (e) => e.hidden), false);
-    await page.click('#restart');
+    // The page takes the screen's place (tests/web/visitor_keys_layout.test.mjs has the rest).
+    assert.equal(await page.$eval('#farewell', (e) => e.hidden), false);
+    await page.click('#again');
     await page.waitForFunction(() => window.tonalvia.ready && !window.tonalvia.ended);
     assert.equal(await canvasMatches(page, path.join(shots, 'menu.png'), 8000), 0);
     assert.deepEqual(page.errors, []);

@@ -66,3 +66,83 @@ test('Strg+F6 moves the focus to the controls and back; the screen keeps the pro
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+const inView = (page, selector) =>
+  page.$eval(selector, (e) => {
+    const r = e.getBoundingClientRect();
+    return r.width > 0 && r.height > 0 && r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
+  });
+const screenShown = (page) => page.$eval('#screen', (c) => c.getClientRects().length > 0);
+
+test('after item 9 the page takes the screen\'s place; a refusal stays on the screen', async () => {
+  const shots = replay('wait 5\nshot menu.png\n');
+  try {
+    const page = await openPage(rig.browser, rig.url);
+    assert.equal(await canvasMatches(page, path.join(shots, 'menu.png'), 8000), 0);
+    await press(page, '9');
+    await page.waitForFunction(() => window.tonalvia.ended, { timeout: 5000 });
+    assert.equal(await screenShown(page), false, 'the last menu is gone');
+    assert.equal(await inView(page, '#again'), true, '"Neu starten" in view');
+    assert.equal(await page.$eval('#again', (b) => b.textContent), 'Neu starten');
+    assert.equal(await focused(page), 'again', 'ENTER restarts');
+    await press(page, 'ENTER');
+    await page.waitForFunction(() => window.tonalvia.ready && !window.tonalvia.ended);
+    assert.equal(await screenShown(page), true);
+    assert.equal(await page.$eval('#farewell', (e) => e.hidden), true);
+    assert.equal(await focused(page), 'screen');
+    assert.equal(await canvasMatches(page, path.join(shots, 'menu.png'), 8000), 0);
+    // A refused file ends the program with its report on the screen: the screen stays.
+    await page.evaluate(() => window.tonalvia.load(new Uint8Array([1, 2, 3]), 'kaputt.dat'));
+    await page.waitForFunction(() => window.tonalvia.ended, { timeout: 8000 });
+    assert.equal(await page.evaluate(() => window.tonalvia.status), 1);
+    assert.equal(await screenShown(page), true, 'the report stays');
+    assert.equal(await page.$eval('#farewell', (e) => e.hidden), true);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  } finally {
+    fs.rmSync(shots, { recursive: true, force: true });
+  }
+});
+
+test('"Auslieferungszustand" and "Laden" ask first once the program is in use', async () => {
+  const shots = replay('wait 5\nshot menu.png\nkey 1\nwait 1\nshot one.png\n');
+  try {
+    const page = await openPage(rig.browser, rig.url);
+    const asked = [];
+    let answer = false;
+    page.on('dialog', (d) => {
+      asked.push(d.message());
+      if (answer) d.accept();
+      else d.dismiss();
+    });
+    assert.equal(await canvasMatches(page, path.join(shots, 'menu.png'), 8000), 0);
+    // Nothing under way yet: at once.
+    await page.click('#reset');
+    await page.waitForFunction(() => window.tonalvia.ready);
+    assert.deepEqual(asked, []);
+    assert.equal(await canvasMatches(page, path.join(shots, 'menu.png'), 8000), 0);
+    await press(page, '1');
+    assert.equal(await canvasMatches(page, path.join(shots, 'one.png')), 0);
+    // Declined: the program goes on where it was, no file picker opens.
+    await page.click('#reset');
+    const chooser = page.waitForFileChooser({ timeout: 1000 }).then(
+      () => true,
+      () => false
+    );
+    await page.click('label.button');
+    assert.equal(await chooser, false, 'no picker after "no"');
+    assert.equal(asked.length, 2);
+    for (const m of asked) assert.match(m, /Hörtest/);
+    await sleep(300);
+    assert.equal(await canvasMatches(page, path.join(shots, 'one.png'), 500), 0, 'still where it was');
+    // Accepted: the delivered file, from the start.
+    answer = true;
+    await page.click('#reset');
+    assert.equal(asked.length, 3);
+    assert.equal(await canvasMatches(page, path.join(shots, 'menu.png'), 8000), 0);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  } finally {
+    fs.rmSync(shots, { recursive: true, force: true });
+  }
+});
