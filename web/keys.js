@@ -92,4 +92,26 @@ document.addEventListener('click', (e) => {
   if (b && !b.closest('#keypad')) focusScreen();
 });
 for (const type of ['change', 'cancel']) $('load').addEventListener(type, focusScreen);
+
+// A touch or a pen on the screen is the space bar (it answers a running pass and turns an
+// information page: a phone user taps what they look at), pressed at the touch and let go at its
+// end, through the same path as a key; a mouse click only gives the screen the focus.
+let tapping = null;
+function tapKey(type) {
+  window.dispatchEvent(new KeyboardEvent(type, { key: ' ', code: 'Space', bubbles: true, cancelable: true }));
+}
+screen.addEventListener('pointerdown', (e) => {
+  if (e.pointerType !== 'touch' && e.pointerType !== 'pen') return;
+  e.preventDefault(); // no emulated mouse, no double-tap zoom
+  if (tapping !== null) return; // a second finger is not a second press
+  tapping = e.pointerId;
+  focusScreen();
+  tapKey('keydown');
+});
+for (const type of ['pointerup', 'pointercancel'])
+  screen.addEventListener(type, (e) => {
+    if (e.pointerId !== tapping) return;
+    tapping = null;
+    tapKey('keyup');
+  });
 focusScreen();

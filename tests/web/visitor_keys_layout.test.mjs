@@ -146,3 +146,43 @@ test('"Auslieferungszustand" and "Laden" ask first once the program is in use', 
     fs.rmSync(shots, { recursive: true, force: true });
   }
 });
+
+test('a touch or pen tap on the screen is SPACE, a mouse click only focuses; messages are information', async () => {
+  const page = await openPage(rig.browser, rig.url);
+  const logged = [];
+  page.on('console', (m) => logged.push([m.type(), m.text()]));
+  await page.evaluate(() => {
+    window.seen = [];
+    window.addEventListener('keydown', (e) => window.seen.push([e.key, e.defaultPrevented]));
+    document.getElementById('screen').blur();
+  });
+  const box = await page.$eval('#screen', (c) => {
+    const r = c.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  const cdp = await page.createCDPSession();
+  const pointer = async (pointerType) => {
+    for (const type of ['mousePressed', 'mouseReleased'])
+      await cdp.send('Input.dispatchMouseEvent', { type, ...box, button: 'left', clickCount: 1, pointerType });
+  };
+  await pointer('mouse');
+  assert.equal(await focused(page), 'screen', 'a click focuses the screen');
+  assert.deepEqual(await page.evaluate(() => window.seen), [], 'and presses nothing');
+  await pointer('pen');
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [box] });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  assert.deepEqual(await page.evaluate(() => window.seen), [
+    [' ', true],
+    [' ', true],
+  ], 'a pen and a touch: one SPACE each, the program\'s');
+  // A refused file: the program's report reaches the console as information.
+  await page.evaluate(() => window.tonalvia.load(new Uint8Array([1, 2, 3]), 'kaputt.dat'));
+  await page.waitForFunction(() => window.tonalvia.ended, { timeout: 8000 });
+  await sleep(300);
+  const report = logged.filter(([, t]) => /Tonalvia\.txt/.test(t));
+  assert.ok(report.length > 0, JSON.stringify(logged));
+  for (const [type, text] of logged) assert.notEqual(type, 'warn', text);
+  for (const [type] of report) assert.equal(type, 'info');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
