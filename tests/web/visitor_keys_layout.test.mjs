@@ -186,3 +186,74 @@ test('a touch or pen tap on the screen is SPACE, a mouse click only focuses; mes
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+// The sizes visitors' screens have, with a mouse (a window of that size) and, for the phones,
+// as a phone (touch, its pixel density).
+const SIZES = [
+  [360, 640, false],
+  [360, 640, true],
+  [390, 844, false],
+  [390, 844, true],
+  [800, 600, false],
+  [1280, 800, false],
+  [1366, 768, false],
+  [1920, 1080, false],
+  [2560, 1440, false],
+];
+
+test('layout: screen, ear choice and sound note in view at every size; the screen\'s scale', async () => {
+  for (const [width, height, phone] of SIZES) {
+    const name = `${width}x${height}${phone ? ' phone' : ''}`;
+    const page = await rig.browser.newPage();
+    await page.setViewport(
+      phone ? { width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true } : { width, height }
+    );
+    await page.goto(rig.url, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.tonalvia && window.tonalvia.ready, { timeout: 10000 });
+    // The sound note as a first visit shows it (it waits for the first key).
+    await page.waitForFunction(() => !document.getElementById('sound-note').hidden, { timeout: 5000 });
+    await sleep(200);
+    const m = await page.evaluate(() => {
+      const box = (id) => {
+        const r = document.getElementById(id).getBoundingClientRect();
+        return { x: r.left, y: r.top, w: r.width, h: r.height };
+      };
+      const stage = document.getElementById('stage');
+      return {
+        view: { w: innerWidth, h: innerHeight },
+        scroll: { w: document.documentElement.scrollWidth, h: document.documentElement.scrollHeight },
+        screen: box('screen'),
+        stage: { w: stage.clientWidth, h: stage.clientHeight },
+        ear: box('ear'),
+        sound: box('sound-note'),
+        rendering: getComputedStyle(document.getElementById('screen')).imageRendering,
+        canvas: [document.getElementById('screen').width, document.getElementById('screen').height],
+        phone: document.body.classList.contains('phone'),
+        buttons: [...document.querySelectorAll('#side button, #side .button, #pad button:not(#keypad *)')]
+          .filter((b) => b.getClientRects().length)
+          .map((b) => [b.id || b.textContent.trim(), b.getBoundingClientRect().height]),
+      };
+    });
+    if (process.env.SHOW_LAYOUT) console.log(name, JSON.stringify(m));
+    const inside = (b) => b.w > 0 && b.h > 0 && b.x >= 0 && b.y >= 0 && b.x + b.w <= m.view.w + 0.5 && b.y + b.h <= m.view.h + 0.5;
+    for (const part of ['screen', 'ear', 'sound']) assert.ok(inside(m[part]), `${name}: ${part} in view ${JSON.stringify(m[part])}`);
+    assert.ok(m.scroll.w <= m.view.w, `${name}: no sideways scrolling`);
+    assert.deepEqual(m.canvas, [640, 480], `${name}: the canvas stays 640x480`);
+    assert.equal(m.rendering, 'pixelated', name);
+    assert.equal(m.phone, phone, name);
+    if (phone) {
+      for (const [b, h] of m.buttons) assert.ok(h >= 44 - 0.01, `${name}: ${b} ${h} px high`);
+    } else {
+      // A whole factor where 2 or more fit, else the space's own scale.
+      const fit = Math.min(m.stage.w / 640, m.stage.h / 480);
+      const scale = fit >= 2 ? Math.floor(fit) : fit;
+      assert.ok(Math.abs(m.screen.w - 640 * scale) <= 1, `${name}: ${m.screen.w} wide, ${640 * scale} expected`);
+      assert.ok(Math.abs(m.screen.h - 480 * scale) <= 1, `${name}: ${m.screen.h} high, ${480 * scale} expected`);
+      // The panel beside the screen in a landscape window, not below it.
+      if (width > height) assert.ok(m.ear.x >= m.screen.x + m.screen.w, `${name}: the panel beside the screen`);
+    }
+    if (width === 1280 && height === 800) assert.ok(m.screen.w >= 900, `${name}: ${m.screen.w} px wide`);
+    assert.deepEqual(page.errors || [], []);
+    await page.close();
+  }
+});
