@@ -234,7 +234,6 @@ test('layout: screen, ear choice and sound note in view at every size; the scree
           .map((b) => [b.id || b.textContent.trim(), b.getBoundingClientRect().height]),
       };
     });
-    if (process.env.SHOW_LAYOUT) console.log(name, JSON.stringify(m));
     const inside = (b) => b.w > 0 && b.h > 0 && b.x >= 0 && b.y >= 0 && b.x + b.w <= m.view.w + 0.5 && b.y + b.h <= m.view.h + 0.5;
     for (const part of ['screen', 'ear', 'sound']) assert.ok(inside(m[part]), `${name}: ${part} in view ${JSON.stringify(m[part])}`);
     assert.ok(m.scroll.w <= m.view.w, `${name}: no sideways scrolling`);
