@@ -311,8 +311,10 @@ async function start(m) {
   const mod = await self.TonalviaModule({
     tonalvia: bridge,
     locateFile: (file) => versioned(file),
-    print: (t) => console.log(t),
-    printErr: (t) => console.warn(t),
+    // The program's messages (a refused file's report among them) are information, not faults
+    // of the page.
+    print: (t) => console.info(t),
+    printErr: (t) => console.info(t),
   });
   state.mod = mod;
   post({

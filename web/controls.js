@@ -5,7 +5,19 @@ import { $, note, reportFailure } from './notes.js';
 import { storage } from './storage.js';
 import * as sound from './sound.js';
 import { toggleFullScreen } from './screen.js';
-import { deliveredSettings, facts, settingsInForce, screenshot, startProgram, wavHeader } from './program.js';
+import {
+  deliveredSettings,
+  facts,
+  programBusy,
+  settingsInForce,
+  screenshot,
+  startProgram,
+  wavHeader,
+} from './program.js';
+
+// A restart in a running test or an open dialog asks first.
+const goOn = (question) =>
+  !programBusy() || window.confirm('Ein Hörtest oder ein Dialog läuft vielleicht noch. ' + question);
 
 function download(blob, name) {
   const url = URL.createObjectURL(blob);
@@ -64,6 +76,7 @@ export function wire() {
     download(new Blob([bytes], { type: 'application/octet-stream' }), facts.settingsName);
   });
   $('reset').addEventListener('click', () => {
+    if (!goOn('Das Programm mit der ausgelieferten Einstellungsdatei neu starten?')) return;
     // As on the first visit: the delivered file is the stored one again. Without one (its
     // download failed) the start asks for it again.
     const delivered = deliveredSettings();
@@ -71,9 +84,14 @@ export function wire() {
     startProgram(delivered, false).catch(reportFailure('Das Programm startet nicht'));
     if (delivered) note('file-note', 'Die ausgelieferte Einstellungsdatei gilt wieder: Das Programm startet neu damit.');
   });
-  $('restart').addEventListener('click', () =>
-    startProgram(settingsInForce(), false).catch(reportFailure('Das Programm startet nicht'))
-  );
+  for (const id of ['restart', 'again'])
+    $(id).addEventListener('click', () =>
+      startProgram(settingsInForce(), false).catch(reportFailure('Das Programm startet nicht'))
+    );
+  // Asked before the file is chosen: the question comes at the click, the picker only after it.
+  $('load').addEventListener('click', (e) => {
+    if (!goOn('Das Programm für eine andere Einstellungsdatei neu starten?')) e.preventDefault();
+  });
   $('load').addEventListener('change', (e) => {
     const file = e.target.files && e.target.files[0];
     e.target.value = '';

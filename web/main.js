@@ -15,6 +15,12 @@ import './wake.js';
 
 async function main() {
   wire();
+  // Every note is announced when it changes, those the modules add (now or later) too.
+  const announce = () => {
+    for (const n of document.querySelectorAll('.note:not([aria-live])')) n.setAttribute('aria-live', 'polite');
+  };
+  announce();
+  new MutationObserver(announce).observe(document.body, { childList: true, subtree: true });
   showSoundState();
   await prepareOffline();
   probeRate();

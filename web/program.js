@@ -66,6 +66,8 @@ export function startProgram(bytes, loaded, name) {
   api.status = null;
   $('ended').hidden = true;
   if (!loaded) note('file-note', '');
+  $('farewell').hidden = true;
+  document.body.classList.remove('quit');
   if (bytes && !loaded) inForce = bytes;
   const inst = new Instance(bytes, loaded, name);
   program = inst;
@@ -243,8 +245,13 @@ class Instance {
     api.status = status;
     api.ready = false;
     clearInterval(this.watch);
-    if (status === 0) showEnd('Das Programm ist beendet.');
-    else showEnd('Das Programm ist mit einer Meldung beendet worden (siehe Bildschirm).', true);
+    if (status === 0) {
+      // Item 9: the page takes the screen's place. A refusal or failure report stays on the
+      // screen: it is the message.
+      document.body.classList.add('quit');
+      $('farewell').hidden = false;
+      $('again').focus();
+    } else showEnd('Das Programm ist mit einer Meldung beendet worden (siehe Bildschirm).', true);
   }
 
   // Loading failed (the worker, the program's script or its WebAssembly, the settings file):
@@ -292,7 +299,17 @@ function current() {
 
 export function sendKey(m) {
   const p = current();
-  if (p && p.running && !api.ended) p.send(m);
+  if (!p || !p.running || api.ended) return;
+  if (m.type === 'key') p.touched = true;
+  p.send(m);
+}
+
+// Whether a restart would cut something off: the program runs and has taken a key since its
+// start, so a hearing test or a dialog with unsaved entries may be under way. (The program tells
+// its host nothing of its sections; before the first key it shows only its start and its menu.)
+export function programBusy() {
+  const p = current();
+  return !!(p && p.running && !api.ended && p.touched);
 }
 
 // The screen as the window's F12 saves it, and its name.

@@ -20,15 +20,24 @@ export function screenScale(boxW, boxH, dpr, wholeFill) {
   return whole >= 1 && whole / fit >= wholeFill ? whole : fit;
 }
 
-// Beside the controls any whole factor will do: the window is the user's to size.
+export function desktopScale(boxW, boxH, dpr) {
+  const fit = Math.min((boxW * dpr) / SCREEN_W, (boxH * dpr) / SCREEN_H);
+  return fit >= 2 ? Math.floor(fit) : fit;
+}
+
+// Beside the controls a whole factor of 2 or more is taken wherever it fits (every pixel the same
+// size, crisp); below that the screen fills its space, nearest neighbour still, so that a laptop's
+// window does not show 640 x 480 in a field of black.
 function rescale() {
   const stage = $('stage');
   const dpr = window.devicePixelRatio || 1;
-  const s = screenScale(stage.clientWidth, stage.clientHeight, dpr, 0);
+  const s = desktopScale(stage.clientWidth, stage.clientHeight, dpr);
   canvas.style.width = (SCREEN_W * s) / dpr + 'px';
   canvas.style.height = (SCREEN_H * s) / dpr + 'px';
 }
 window.addEventListener('resize', rescale);
+// The stage's room changes with the panel beside it too (notes coming and going).
+if (window.ResizeObserver) new ResizeObserver(rescale).observe($('stage'));
 document.addEventListener('fullscreenchange', rescale);
 rescale();
 

@@ -59,8 +59,9 @@ test('item 9 ends the program; the page says so and starts it again', async () =
     await press(page, '9');
     await page.waitForFunction(() => window.tonalvia.ended, { timeout: 5000 });
     assert.equal(await page.evaluate(() => window.tonalvia.status), 0);
-    assert.equal(await page.$eval('#ended', (e) => e.hidden), false);
-    await page.click('#restart');
+    // The page takes the screen's place (tests/web/visitor_keys_layout.test.mjs has the rest).
+    assert.equal(await page.$eval('#farewell', (e) => e.hidden), false);
+    await page.click('#again');
     await page.waitForFunction(() => window.tonalvia.ready && !window.tonalvia.ended);
     assert.equal(await canvasMatches(page, path.join(shots, 'menu.png'), 8000), 0);
     assert.deepEqual(page.errors, []);
@@ -69,10 +70,10 @@ test('item 9 ends the program; the page says so and starts it again', async () =
   }
 });
 
-test('the canvas is scaled by whole factors and stays crisp', async () => {
+test('the canvas is scaled by whole factors of 2 or more, else to its space, and stays crisp', async () => {
   const page = await openPage(rig.browser, rig.url);
   for (const [width, height, factor] of [
-    [1000, 700, 1],
+    [1000, 700, null], // less than twice: the space's own scale
     [1600, 1100, 2],
     [2400, 1500, 3],
   ]) {
@@ -80,10 +81,13 @@ test('the canvas is scaled by whole factors and stays crisp', async () => {
     await sleep(200);
     const box = await page.$eval('#screen', (c) => {
       const r = c.getBoundingClientRect();
-      return { w: r.width, h: r.height, rendering: getComputedStyle(c).imageRendering };
+      const s = document.getElementById('stage');
+      return { w: r.width, h: r.height, rendering: getComputedStyle(c).imageRendering, fit: Math.min(s.clientWidth / 640, s.clientHeight / 480) };
     });
-    assert.equal(box.w, 640 * factor, `${width}x${height}`);
-    assert.equal(box.h, 480 * factor, `${width}x${height}`);
+    const f = factor || box.fit;
+    assert.ok(factor || box.fit < 2, `${width}x${height}: ${box.fit}`);
+    assert.ok(Math.abs(box.w - 640 * f) < 0.5, `${width}x${height}: ${box.w}`);
+    assert.ok(Math.abs(box.h - 480 * f) < 0.5, `${width}x${height}: ${box.h}`);
     assert.equal(box.rendering, 'pixelated');
   }
   // A window narrower than the screen: shrunk to fit its width, nothing cut off at either side.
