@@ -3,12 +3,10 @@
 // with their SHA-256 when the site is put together; a new build is therefore a new worker with a
 // new cache.
 //
-// Each file is downloaded once: the page registers this worker only once the program has
-// started, and installing takes what the page fetched from the browser's HTTP cache (under the
-// name the page fetched it by), going to the network only for what the page has not fetched, or
-// for a kept copy that is not this build's. On the first visit the page then asks this worker
-// to take it over (the only page of its build that has none), so that what it loads later (the
-// worklet at the first key) comes from the cache too.
+// Each file is downloaded once: installing takes what the page has fetched so far from the
+// browser's HTTP cache (under the name the page fetched it by), and goes to the network only for
+// what the page has not fetched (the page of a first visit waits for this worker before it loads
+// the program), or for a kept copy that is not this build's.
 //
 // Never a mix of two builds: installing checks every file against its hash (a file of another
 // build from the network fails the install, which is tried again at the next visit, the old
@@ -101,11 +99,8 @@ async function prune() {
 self.addEventListener('activate', (event) => event.waitUntil(prune()));
 
 self.addEventListener('message', (event) => {
-  const m = event.data;
-  if (m === 'take-over') self.skipWaiting();
-  else if (m === 'prune') event.waitUntil(prune());
-  // A first visit of this very build: its later files from this build's cache.
-  else if (m && m.type === 'claim' && m.build === BUILD) event.waitUntil(self.clients.claim());
+  if (event.data === 'take-over') self.skipWaiting();
+  else if (event.data === 'prune') event.waitUntil(prune());
 });
 
 function isolated(response) {

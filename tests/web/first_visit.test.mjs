@@ -1,8 +1,8 @@
-// The first visit downloads each file of the site once: the service worker, registered once the
-// program has started, takes what the page fetched from the browser's cache, and serves the page
-// what it loads after that (the worklet at the first click). Counted at the server, for a static
-// host that sends no caching headers and for one that sends an ETag and `no-cache` (as
-// scripts/web_serve.py does), neither of them isolating the page.
+// The first visit downloads each file of the site once: the service worker's install takes what
+// the page fetched before it from the browser's cache and fetches the program itself, and the
+// page, reloaded once into it, takes everything from it (the worklet at the first click too).
+// Counted at the server, for a static host that sends no caching headers and for one that sends
+// an ETag and `no-cache` (as scripts/web_serve.py does), neither of them isolating the page.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 

@@ -1,7 +1,7 @@
 // The program on its worker: its sound holds while the page's thread is busy (over shared memory
-// where the service worker isolates the page, from the second visit on, over a port of its own
-// where nothing does), an audio session is asked for playback and its interruption is a pause,
-// and a worker that does not load or is stopped leaves a note and no half-started program.
+// where the service worker isolates the page, over a port of its own where nothing does), an
+// audio session is asked for playback and its interruption is a pause, and a worker that does not
+// load or is stopped leaves a note and no half-started program.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
@@ -20,11 +20,6 @@ async function pageOf(context, { isolated }) {
   page.on('pageerror', (e) => page.errors.push(e.message));
   if (!isolated) await page.evaluateOnNewDocument(withoutServiceWorker);
   await page.goto(rig.url, { waitUntil: 'load' });
-  if (isolated) {
-    // The service worker isolates the page from the second visit on.
-    await page.waitForFunction(() => window.tonalvia && window.tonalvia.offline === 'ready', { timeout: 15000 });
-    await page.goto(rig.url, { waitUntil: 'load' });
-  }
   await page.waitForFunction(() => window.tonalvia && window.tonalvia.ready, { timeout: 15000 });
   return page;
 }
