@@ -4,15 +4,18 @@
 // (Cross-Origin-Opener-Policy, Cross-Origin-Embedder-Policy), so that the program's worker and the
 // audio worklet can share memory even on a static host that sends no such headers. The first
 // visit is not served by it yet: once it is in control the page reloads itself, once, before the
-// program starts, and says so. Where there is no service worker (an insecure address, a browser
+// program starts, and says so. That costs no second download: the worker's install takes what
+// the page fetched before it from the browser's cache, and fetches the program itself. Where there is no service worker (an insecure address, a browser
 // without it, an install that fails), the page works online, its sound over a message port.
 import { api } from './face.js';
 import { $ } from './notes.js';
 import { BUILD } from './build.js';
 
 const RELOADED_KEY = 'tonalvia:isolating';
-// How long a first visit waits for the service worker before it starts without it.
-const WAIT_FOR_WORKER_MS = 4000;
+// How long a first visit waits for the service worker before it starts without it. The worker
+// downloads the program meanwhile (the page does not: each file comes once), which takes some
+// seconds on a slow link; a worker that fails says so at once.
+const WAIT_FOR_WORKER_MS = 15000;
 
 const updateNote = document.createElement('p');
 updateNote.id = 'update-note';
@@ -107,6 +110,6 @@ export async function prepareOffline() {
     window.location.reload();
     // A page the reload does not replace (one the browser loaded past its service worker) goes
     // on as it is after a while.
-    return new Promise((resolve) => setTimeout(resolve, WAIT_FOR_WORKER_MS));
+    return new Promise((resolve) => setTimeout(resolve, 4000));
   });
 }

@@ -3,9 +3,14 @@
 // with their SHA-256 when the site is put together; a new build is therefore a new worker with a
 // new cache.
 //
-// Never a mix of two builds: installing fetches every file past the HTTP cache and checks it
-// against its hash (a file of another build fails the install, which is tried again at the next
-// visit, the old build staying in use); the cache of a build is complete or deleted; a page is
+// Each file is downloaded once: installing takes what the page has fetched so far from the
+// browser's HTTP cache (under the name the page fetched it by), and goes to the network only for
+// what the page has not fetched (the page of a first visit waits for this worker before it loads
+// the program), or for a kept copy that is not this build's.
+//
+// Never a mix of two builds: installing checks every file against its hash (a file of another
+// build from the network fails the install, which is tried again at the next visit, the old
+// build staying in use); the cache of a build is complete or deleted; a page is
 // served only from the cache of the worker that controls it, and what a page loads after its
 // start names the build it started with (?build=...), which is served from that build's cache,
 // never from another: so the cache of an older build stays while a page of it is open. The new worker takes over only at a navigation when no other page is open.
@@ -29,18 +34,36 @@ function hex(buf) {
   return Array.from(new Uint8Array(buf), (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
+function checked(path, response) {
+  if (!response || !response.ok) return null;
+  return response
+    .clone()
+    .arrayBuffer()
+    .then((bytes) => crypto.subtle.digest('SHA-256', bytes))
+    .then((digest) => (hex(digest) === FILES[path] ? response : null));
+}
+
+// One file of this build: the page's copy in the HTTP cache if it is this build's, else the
+// network's, past the HTTP cache.
+async function fetchOnce(path) {
+  const names = [`${path}?build=${encodeURIComponent(BUILD)}`, path];
+  if (path === 'index.html') names.push('./');
+  for (const name of names) {
+    // only-if-cached never goes to the network: a name the page did not fetch costs nothing.
+    const kept = await fetch(new Request(name, { cache: 'only-if-cached', mode: 'same-origin' })).catch(() => null);
+    const response = await checked(path, kept);
+    if (response) return response;
+  }
+  const response = await fetch(new Request(path, { cache: 'reload' }));
+  if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
+  if (!(await checked(path, response))) throw new Error(`${path}: not the file of build ${BUILD}`);
+  return response;
+}
+
 async function install() {
   const cache = await caches.open(CACHE);
   try {
-    const fetched = await Promise.all(
-      Object.keys(FILES).map(async (path) => {
-        const response = await fetch(new Request(path, { cache: 'reload' }));
-        if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
-        const digest = hex(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer()));
-        if (digest !== FILES[path]) throw new Error(`${path}: not the file of build ${BUILD}`);
-        return [path, response];
-      })
-    );
+    const fetched = await Promise.all(Object.keys(FILES).map(async (path) => [path, await fetchOnce(path)]));
     for (const [path, response] of fetched) await cache.put(path, response);
   } catch (err) {
     await caches.delete(CACHE);

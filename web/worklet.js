@@ -15,13 +15,29 @@
 // the page's recording; the oldest fall away beyond the limit the page sets.
 //
 // Two output channels, routed by the ear the page chose (web/ear.js): the sounding side carries
-// the program's signal unchanged, the silent side digital zero. The recording keeps the signal
-// once and, by frame, what each channel was seen to carry after the routing (the signal, zero, or
-// anything else, which a stereo recording shows as NaN), so that its stereo form is what reached
-// the two channels.
+// the program's signal unchanged, the silent side digital zero. A change of ear while a tone
+// sounds moves it: each side's gain goes to its new value over 5 ms on a raised cosine (flat at
+// both ends), so that no side is cut or started in one sample (a click). The recording keeps the
+// signal once and, by frame, what each channel was seen to carry after the routing (the signal
+// under its gain, or anything else, which a stereo recording shows as NaN), so that its stereo
+// form is what reached the two channels.
 
 // The shared ring's control words (web/bridge.js writes WRITE_*, OPEN and HOLD, this side the rest).
 const C = { WRITE_GEN: 0, WRITE_END: 1, OPEN: 2, READ_GEN: 3, READ_FRAMES: 4, GAPS: 5, HOLD: 6 };
+
+// How long a change of ear takes. Its steepest slope adds at most pi / (2 * 5 ms) of the tone's
+// amplitude per second to the tone's own, which is far less than a tone of the program's range
+// changes by in that time: the largest step between two samples stays the tone's own.
+const EAR_RAMP_S = 0.005;
+
+// A channel's gain: `from` until the frame `start` (counted in recorded frames, so that a pause
+// holds it), then on a raised cosine to `to`, reached rampFrames later.
+const UNITY = Object.freeze({ from: 1, to: 1, start: 0 });
+
+// A sample under a gain; the steady gains give the sample itself and digital zero (never -0).
+function applied(v, g) {
+  return g === 1 ? v : g === 0 ? 0 : v * g;
+}
 
 class TonalviaOutput extends AudioWorkletProcessor {
   constructor(options) {
@@ -40,8 +56,11 @@ class TonalviaOutput extends AudioWorkletProcessor {
     this.generation = -1;
     this.reset(0);
     this.ear = 'both';
-    // Ear changes at absolute recorded frames; dropped counts the frames fallen away in front.
-    this.recording = { chunks: [], frames: 0, dropped: 0, carried: [{ at: 0, left: 's', right: 's' }] };
+    this.rampFrames = Math.max(1, Math.round(EAR_RAMP_S * sampleRate));
+    this.sides = { left: UNITY, right: UNITY };
+    // What the channels carried from absolute recorded frames on (a side's gain, or 'x');
+    // dropped counts the frames fallen away in front.
+    this.recording = { chunks: [], frames: 0, dropped: 0, carried: [{ at: 0, left: UNITY, right: UNITY }] };
     this.signal = new Float32Array(128);
     this.chunk = null;
     this.chunkFill = 0;
@@ -110,30 +129,56 @@ class TonalviaOutput extends AudioWorkletProcessor {
   }
 
   setEar(ear) {
-    if (ear === 'left' || ear === 'right' || ear === 'both') this.ear = ear;
+    if (ear !== 'left' && ear !== 'right' && ear !== 'both') return;
+    this.ear = ear;
+    const rec = this.recording;
+    const at = rec.dropped + rec.frames; // the next frame played
+    const towards = (side, to) => {
+      if (side.to === to) return side; // there already, or on its way
+      // Before anything played there is nothing to move: the choice holds at once.
+      const from = at === 0 ? to : this.gainAt(side, at);
+      return { from, to, start: at };
+    };
+    this.sides = {
+      left: towards(this.sides.left, ear === 'right' ? 0 : 1),
+      right: towards(this.sides.right, ear === 'left' ? 0 : 1),
+    };
   }
 
-  // What the channels carried for the frames just kept: 's' the signal, 'z' zero, 'x' other.
+  gainAt(side, f) {
+    if (f >= side.start + this.rampFrames) return side.to;
+    if (f <= side.start) return side.from;
+    const t = (f - side.start) / this.rampFrames;
+    return side.from + ((side.to - side.from) * (1 - Math.cos(Math.PI * t))) / 2;
+  }
+
+  // One channel: the signal of the frames from `at` on under the side's gain.
+  gained(c, side, signal, at, n) {
+    if (at >= side.start + this.rampFrames) {
+      if (side.to === 1) c.set(signal.subarray(0, n));
+      else if (side.to === 0) c.fill(0);
+      else for (let i = 0; i < n; i++) c[i] = signal[i] * side.to;
+    } else {
+      for (let i = 0; i < n; i++) c[i] = applied(signal[i], this.gainAt(side, at + i));
+    }
+  }
+
+  // What the channels carried for the frames just kept: each side's gain as routed, or 'x'.
   noteCarried(channels, signal, frames) {
-    // Silence is zero on every side, whatever the routing.
-    let silent = true;
-    for (let i = 0; i < frames && silent; i++) silent = signal[i] === 0;
-    if (silent) return;
-    const seen = (c) => {
-      let same = true;
-      let zero = true;
-      for (let i = 0; i < frames; i++) {
-        if (c[i] !== signal[i]) same = false;
-        if (c[i] !== 0) zero = false;
-      }
-      return same ? 's' : zero ? 'z' : 'x';
-    };
-    const left = seen(channels[0]);
-    const right = channels.length > 1 ? seen(channels[1]) : left;
     const rec = this.recording;
+    const at = rec.dropped + rec.frames - frames;
+    const mono = channels.length < 2;
+    const expected = mono ? [UNITY, UNITY] : [this.sides.left, this.sides.right];
+    const seen = (c, side) => {
+      for (let i = 0; i < frames; i++) {
+        if (c[i] !== Math.fround(applied(signal[i], this.gainAt(side, at + i)))) return 'x';
+      }
+      return side;
+    };
+    const left = seen(channels[0], expected[0]);
+    const right = mono ? left : seen(channels[1], expected[1]);
     const last = rec.carried[rec.carried.length - 1];
     if (last.left === left && last.right === right) return;
-    const at = rec.dropped + rec.frames - frames;
     if (last.at === at) rec.carried.pop();
     rec.carried.push({ at, left, right });
   }
@@ -141,7 +186,7 @@ class TonalviaOutput extends AudioWorkletProcessor {
   // The channels' frames as they left: interleaved left, right; silence stays a count (of samples).
   stereo(chunks) {
     const carried = this.recording.carried;
-    const as = (tag, v) => (tag === 's' ? v : tag === 'z' ? 0 : NaN);
+    const as = (side, v, f) => (side === 'x' ? NaN : applied(v, this.gainAt(side, f)));
     let at = this.recording.dropped;
     let e = 0;
     const out = [];
@@ -153,8 +198,8 @@ class TonalviaOutput extends AudioWorkletProcessor {
         const both = new Float32Array(2 * n);
         for (let i = 0; i < n; i++) {
           while (e + 1 < carried.length && carried[e + 1].at <= at + i) e++;
-          both[2 * i] = as(carried[e].left, c[i]);
-          both[2 * i + 1] = as(carried[e].right, c[i]);
+          both[2 * i] = as(carried[e].left, c[i], at + i);
+          both[2 * i + 1] = as(carried[e].right, c[i], at + i);
         }
         out.push(both);
       }
@@ -274,7 +319,7 @@ class TonalviaOutput extends AudioWorkletProcessor {
     this.keep(out);
     if (this.signal.length < n) this.signal = new Float32Array(n);
     this.signal.set(out);
-    this.route(outputs[0]);
+    this.route(outputs[0], this.signal, n);
     this.noteCarried(outputs[0], this.signal, n);
     const report = { type: 'report', generation: this.generation, frames: this.frame, gaps: this.gaps };
     if (this.ctl) {
@@ -297,14 +342,12 @@ class TonalviaOutput extends AudioWorkletProcessor {
   }
 
   // Channel 0 holds the signal; a mono output (one channel) carries it whatever the ear.
-  route(channels) {
+  route(channels, signal, n) {
     if (channels.length < 2) return;
-    const signal = channels[0];
-    for (let c = 1; c < channels.length; c++) {
-      if (this.ear === 'left') channels[c].fill(0);
-      else channels[c].set(signal);
-    }
-    if (this.ear === 'right') signal.fill(0);
+    const rec = this.recording;
+    const at = rec.dropped + rec.frames - n;
+    for (let c = 1; c < channels.length; c++) this.gained(channels[c], this.sides.right, signal, at, n);
+    this.gained(channels[0], this.sides.left, signal, at, n);
   }
 }
 

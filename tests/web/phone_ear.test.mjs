@@ -1,6 +1,7 @@
 // Each ear in the browser: the address or the control beside the screen chooses it, the storage
 // keeps it, and the two output channels carry the program's signal on the sounding side only,
-// unchanged, and digital zero on the other.
+// unchanged, and digital zero on the other; a change of ear while a tone sounds is a move, not a
+// click.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { phoneSetup, phonePage, ready, tap, sleep, recorded, PORTRAIT } from './phone_support.mjs';
@@ -50,6 +51,82 @@ for (const ear of ['left', 'right', 'both']) {
     for (const ch of silent) assert.ok(ch.every((s) => Object.is(s, 0)), 'digital zero');
   });
 }
+});
+
+// A click is a side's gain jumping: cut or started between one sample and the next. The tone
+// is a band-limited square, whose own edges step further than such a cut (0.35 of full scale
+// against some 0.57), so a click does not show as a large step; it shows as the gain the side
+// gives the signal, read where the signal is well away from zero (at least half its peak there).
+// Returns the largest change of that gain per frame between such frames, and its values at both
+// ends.
+function gainMoves(ch, signal, from, to) {
+  let peak = 0;
+  for (let i = from; i < to; i++) peak = Math.max(peak, Math.abs(signal[i]));
+  let steepest = 0;
+  let prev = -1;
+  let g0 = null;
+  let g = null;
+  for (let i = from; i < to; i++) {
+    if (Math.abs(signal[i]) < peak / 2) continue;
+    const gain = ch[i] / signal[i];
+    if (prev >= 0) steepest = Math.max(steepest, Math.abs(gain - g) / (i - prev));
+    if (g0 === null) g0 = gain;
+    g = gain;
+    prev = i;
+  }
+  return { steepest, first: g0, last: g };
+}
+
+test('a change of ear while the tone sounds moves it, in milliseconds, not in one sample', async () => {
+  const page = await freshPage();
+  await page.goto(env.site.url('?ear=both'));
+  await ready(page);
+  await sleep(4500); // the start screen
+  await tap(page, '3');
+  await page.waitForFunction(() => window.tonalvia.sound === 'on', { timeout: 5000 });
+  await sleep(500);
+  await tap(page, 'UP'); // the generator's tone
+  await sleep(500);
+  // Every move there is, and back to both: before the first and after the last both sides
+  // carry the signal.
+  for (const ear of ['left', 'right', 'both', 'right', 'left', 'both']) {
+    await page.evaluate((e) => window.tonalvia.route(e), ear);
+    await sleep(150);
+  }
+  await sleep(200);
+  await tap(page, 'ESC');
+  await sleep(300);
+  const mono = await recorded(page);
+  const stereo = await recorded(page, 'stereo');
+  await page.done();
+
+  const [signal] = mono.channels;
+  const [left, right] = stereo.channels;
+  // The switches: where a side differs from the signal, with 50 ms of the tone around them.
+  let first = -1;
+  let last = -1;
+  for (let i = 0; i < signal.length; i++) {
+    if (left[i] !== signal[i] || right[i] !== signal[i]) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  }
+  assert.ok(first > 0, 'the ear changed while the tone sounded');
+  const margin = Math.round(0.05 * mono.rate);
+  const from = first - margin;
+  const to = Math.min(signal.length, last + margin);
+  assert.ok(to - from > 0.7 * mono.rate, `the switches span ${(to - from) / mono.rate} s`);
+  // 5 ms on a raised cosine move at most pi / (2 * 5 ms) a second: 0.007 a frame at 44.1 kHz;
+  // a move in one frame is 1.
+  for (const [name, ch] of [
+    ['left', left],
+    ['right', right],
+  ]) {
+    assert.ok(ch.subarray(from, to).every((s) => Number.isFinite(s)), `${name}: what reached it is known`);
+    const moves = gainMoves(ch, signal, from, to);
+    assert.deepEqual([moves.first, moves.last], [1, 1], `${name}: the signal whole before and after`);
+    assert.ok(moves.steepest < 0.02, `${name}: the gain moved by ${moves.steepest.toFixed(4)} in a frame`);
+  }
 });
 
 test('the control changes the ear at once and keeps it; a valid address wins and is kept', async () => {

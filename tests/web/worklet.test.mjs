@@ -103,3 +103,37 @@ test('the recording keeps what was played, silence as its length, the last stret
   const lastSound = rec.chunks.filter((c) => typeof c !== 'number').at(-1);
   assert.equal(lastSound.at(-1), 2048);
 });
+
+test('a change of ear moves each side on a raised cosine, and the stereo recording is what left', () => {
+  // 1000 frames a second: the move takes 5 frames.
+  const { w, send, posted } = makeWorklet({ reportFrames: 128 });
+  send({ type: 'reset', generation: 1 });
+  const tone = Float32Array.from({ length: 1024 }, (_, i) => (i % 20 < 10 ? 0.35 : -0.35));
+  send({ type: 'block', generation: 1, start: 0, frames: 1024, open: true, samples: tone });
+  const left = [];
+  const right = [];
+  // The ear changes between quanta: at once before anything played, then as moves, one of them
+  // turned back half-way (quanta of 3 frames here).
+  const changes = { 0: 'right', 2: 'both', 10: 'left', 11: 'right', 20: 'both' };
+  for (let q = 0; q < 40; q++) {
+    if (changes[q]) send({ type: 'ear', ear: changes[q] });
+    const l = new Float32Array(3);
+    const r = new Float32Array(3);
+    w.process([], [[l, r]]);
+    left.push(...l);
+    right.push(...r);
+  }
+  assert.ok(left.slice(0, 6).every((s) => Object.is(s, 0)), 'the first choice holds at once');
+  assert.deepEqual(right.slice(0, 6), Array.from(tone.subarray(0, 6)));
+  for (const ch of [left, right]) {
+    let steepest = 0;
+    for (let i = 1; i < ch.length; i++) steepest = Math.max(steepest, Math.abs(ch[i] / tone[i] - ch[i - 1] / tone[i - 1]));
+    assert.ok(steepest <= Math.sin(Math.PI / 10) + 1e-6, `a move of ${steepest} in a frame`);
+  }
+  assert.deepEqual(left.slice(-30), Array.from(tone.subarray(90, 120)), 'both at the end');
+  assert.deepEqual(right.slice(-30), Array.from(tone.subarray(90, 120)));
+  send({ type: 'recording', id: 1, stereo: true });
+  const [both] = posted.find((m) => m.type === 'recording').chunks;
+  assert.deepEqual(Array.from(both.filter((_, i) => i % 2 === 0)), left);
+  assert.deepEqual(Array.from(both.filter((_, i) => i % 2 === 1)), right);
+});
