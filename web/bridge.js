@@ -13,16 +13,9 @@ const SCREEN_W = 640;
 const SCREEN_H = 480;
 // A worklet whose frames have not moved for this long is not playing: the page's clock takes over.
 const REPORT_TIMEOUT_MS = 300;
-// With the worklet's frames in shared memory nothing wakes a wait for them: it looks again before
-// the ring runs dry, and at least this often, well inside the 46 ms the synthesiser renders ahead
-// (SoundClock::kLeadMs).
+// With the worklet's frames in shared memory nothing wakes a wait for them: it looks this often,
+// well inside the 46 ms the synthesiser renders ahead (SoundClock::kLeadMs), and no more often.
 const RING_LOOK_MS = 20;
-// The audio thread takes the ring's frames a buffer at a time (web/sound.js asks for 20 ms
-// buffers), so a ring holding two whole buffers lasts until the second has been taken, at the
-// earliest two buffers' time after this look: waking then, less a margin for a late timer, halves
-// the wakes of a sweep, each of which costs about the same whatever it renders.
-const BUFFER_MS = 20;
-const LATE_MARGIN_MS = 8;
 
 // The shared ring's control words (web/worklet.js reads and writes the same).
 const C = { WRITE_GEN: 0, WRITE_END: 1, OPEN: 2, READ_GEN: 3, READ_FRAMES: 4, GAPS: 5, HOLD: 6 };
@@ -88,7 +81,7 @@ const bridge = {
     state.waker = wake;
     state.wakeOnSound = wakeOnSound;
     // Shared frames wake nothing: a wait for sound looks again in time to keep the lead.
-    if (wakeOnSound && state.ctl) ms = Math.min(ms, ringLook());
+    if (wakeOnSound && state.ctl) ms = Math.min(ms, RING_LOOK_MS);
     timer = setTimeout(wake, Math.max(0, ms));
   },
 
@@ -193,17 +186,6 @@ function writeRing(data, frames, start, generation, open) {
   }
   Atomics.store(ctl, C.OPEN, open ? 1 : 0);
   Atomics.store(ctl, C.WRITE_END, start + frames);
-}
-
-// How long the ring's written frames last the worklet for certain, less the margin; never less
-// than RING_LOOK_MS.
-function ringLook() {
-  const ctl = state.ctl;
-  if (state.phase !== 'running' || state.writtenGen !== state.generation) return RING_LOOK_MS;
-  if (Atomics.load(ctl, C.READ_GEN) !== state.generation) return RING_LOOK_MS;
-  const ahead = Atomics.load(ctl, C.WRITE_END) - Atomics.load(ctl, C.READ_FRAMES);
-  const lasts = Math.floor((ahead * 1000) / state.rate / BUFFER_MS) * BUFFER_MS;
-  return Math.max(RING_LOOK_MS, lasts - LATE_MARGIN_MS);
 }
 
 // The page's pause: the worklet's frames and the program's time stand still in one step, and go
