@@ -111,6 +111,18 @@ function isolated(response) {
 }
 
 // The page of a navigation, or a reload into the waiting build when this page is the only one.
+// The reload waits until the new build is in control: it takes over only once this worker has
+// answered this navigation, and a reload at once would come back here and be served the old build
+// (and a page of the old build that the new one takes over while it loads would mix the two).
+// The Refresh header reloads all the same should the new build never come.
+const TAKE_OVER_PAGE = `<!doctype html><meta charset="utf-8"><script>
+(async () => {
+  const reg = await navigator.serviceWorker.getRegistration();
+  const w = reg && reg.waiting;
+  if (!w) return location.reload();
+  w.addEventListener('statechange', () => (w.state === 'activated' || w.state === 'redundant') && location.reload());
+})();
+</script>`;
 let askedToTakeOver = null; // once per waiting worker: a reload that did not take over never loops
 async function navigate(event) {
   const waiting = self.registration.waiting;
@@ -119,7 +131,9 @@ async function navigate(event) {
     if (open.length <= 1) {
       askedToTakeOver = waiting;
       waiting.postMessage('take-over');
-      return new Response('', { headers: { Refresh: '0', 'Cache-Control': 'no-store' } });
+      return new Response(TAKE_OVER_PAGE, {
+        headers: { 'Content-Type': 'text/html; charset=utf-8', Refresh: '5', 'Cache-Control': 'no-store' },
+      });
     }
   }
   const cache = await caches.open(CACHE);

@@ -24,6 +24,8 @@ function copySite(mark) {
   if (mark) {
     const index = path.join(dir, 'index.html');
     fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('</body>', `<!-- ${mark} -->\n</body>`));
+    // The program's worker too, so that a page can tell which build's worker it was given.
+    fs.appendFileSync(path.join(dir, 'bridge.js'), `// ${mark}\n`);
     execFileSync('python3', [path.join(root, 'scripts/web_offline.py'), dir], { stdio: 'ignore' });
   }
   return dir;
@@ -119,6 +121,101 @@ test('a new build replaces the kept one at a later visit, as a whole', async () 
   } finally {
     await site.stop();
     await context.close();
+    fs.rmSync(a, { recursive: true, force: true });
+    fs.rmSync(b, { recursive: true, force: true });
+  }
+});
+
+// Every step of the next test within its time, whatever the page does: one that never answers
+// fails the test instead of holding its file.
+function within(ms, promise, what) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: not done after ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+test('a page open while a new build takes over keeps its own build until it is reloaded', async () => {
+  const a = copySite('');
+  const b = copySite('build B');
+  const buildA = buildOf(a);
+  const site = await serve(a);
+  const context = await chromium.browser.createBrowserContext();
+  try {
+    const first = await within(25000, visit(context, site.url()), 'the first tab');
+    await first.waitForFunction(() => window.tonalvia.offline === 'ready', { timeout: 15000 });
+
+    // A second tab finds build B; with the first tab open it only keeps it (no reload into it).
+    site.dir = b;
+    const second = await within(10000, phonePage(context, PORTRAIT), 'the second tab');
+    await within(25000, second.goto(site.url()), 'the second tab\'s visit');
+    await ready(second);
+    await second.waitForFunction(
+      async () => !!(await navigator.serviceWorker.getRegistration()).waiting,
+      { timeout: 15000 }
+    );
+    // Build B takes over all the same (as a browser may, or a tab that miscounts the others did):
+    // from now on build B's worker serves the first tab too.
+    await within(
+      10000,
+      second.evaluate(async () => {
+        const reg = await navigator.serviceWorker.getRegistration();
+        const w = reg.waiting;
+        w.postMessage('take-over');
+        await new Promise((r) => {
+          if (w.state === 'activated') r();
+          w.addEventListener('statechange', () => w.state === 'activated' && r());
+        });
+      }),
+      'the takeover'
+    );
+    await within(25000, second.goto(site.url()), 'the second tab\'s visit of build B');
+    await until(second, () => document.documentElement.innerHTML.includes('build B') && window.tonalvia.ready);
+    assert.ok((await keptBuilds(second)).includes('tonalvia-' + buildA), 'build A is kept while its page is open');
+
+    // The first tab starts its program afresh: its worker and WebAssembly are still build A's,
+    // from build A's files.
+    const loaded = [];
+    first.on('response', (r) =>
+      loaded.push(
+        r.text().then(
+          (body) => [r.url(), r.status(), body.includes('build B')],
+          () => [r.url(), r.status(), false]
+        )
+      )
+    );
+    await within(5000, first.bringToFront(), 'the first tab in front');
+    assert.ok(!(await first.content()).includes('build B'));
+    const drawn = await first.evaluate(() => window.tonalvia.framesDrawn);
+    // The control's own click: a tap would wait for the panel to scroll into view.
+    await within(5000, first.$eval('#reset', (r) => r.click()), 'the reset');
+    await until(
+      first,
+      (n) => window.tonalvia.ready && window.tonalvia.framesDrawn > n && !document.querySelector('.failed'),
+      drawn
+    );
+    await until(first, () => window.tonalvia.ready);
+    const seen = await within(5000, Promise.all(loaded), 'the first tab\'s responses');
+    const program = seen.filter(([u]) => /bridge\.js|tonalvia-program|worklet\.js/.test(u));
+    assert.ok(program.some(([u]) => /bridge\.js/.test(u)), JSON.stringify(seen));
+    for (const [u, status, ofB] of program) {
+      assert.ok(u.endsWith(`?build=${buildA}`), u);
+      assert.equal(status, 200, u);
+      assert.ok(!ofB, `${u} is build B's`);
+    }
+    await within(5000, first.close(), 'closing the first tab');
+
+    // Once no page of build A is open, the next start of a page lets its cache go.
+    await within(25000, second.goto(site.url()), 'the last visit');
+    await until(
+      second,
+      async (want) => JSON.stringify(await caches.keys()) === JSON.stringify([want]),
+      'tonalvia-' + buildOf(b)
+    );
+  } finally {
+    await site.stop();
+    await within(10000, context.close(), 'closing the context').catch(() => {});
     fs.rmSync(a, { recursive: true, force: true });
     fs.rmSync(b, { recursive: true, force: true });
   }
