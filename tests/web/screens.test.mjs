@@ -6,26 +6,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { browserForTests, canvasMatches, openPage, press, replay } from './support.mjs';
+import { browserForTests, canvasMatches, openPage, press, replay, screenWalk as steps } from './support.mjs';
 
-// Each step: the keys that lead to the screen, then the picture it must show.
-const steps = [
-  ['', 'start'],
-  ['', 'menu'],
-  ['2', 'notice'],
-  ['SPACE', 'diagram'],
-  ['SPACE', 'menu-again'],
-  ['4', 'settings'],
-  ['1', 'colour-scheme'],
-  ['2 2', 'sensitivity'],
-  ['ENTER 3', 'parameter-one'],
-  ['ENTER 4', 'parameter-two'],
-  ['ENTER 5', 'settings-info'],
-  ['ENTER', 'settings-again'],
-  ['9', 'menu-after-saving'],
-  ['3', 'generator'],
-  ['ESC 1', 'hearing-instructions'],
-];
 
 const rig = browserForTests();
 let shots;

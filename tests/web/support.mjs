@@ -25,6 +25,26 @@ const types = {
   '.dat': 'application/octet-stream',
 };
 
+// The screens every engine must show as the replay tool does: each step the keys that lead to
+// the screen, then the name of its picture (the first two come without a key).
+export const screenWalk = [
+  ['', 'start'],
+  ['', 'menu'],
+  ['2', 'notice'],
+  ['SPACE', 'diagram'],
+  ['SPACE', 'menu-again'],
+  ['4', 'settings'],
+  ['1', 'colour-scheme'],
+  ['2 2', 'sensitivity'],
+  ['ENTER 3', 'parameter-one'],
+  ['ENTER 4', 'parameter-two'],
+  ['ENTER 5', 'settings-info'],
+  ['ENTER', 'settings-again'],
+  ['9', 'menu-after-saving'],
+  ['3', 'generator'],
+  ['ESC 1', 'hearing-instructions'],
+];
+
 // A plain static server, as any would serve the site: no special headers.
 export function serveSite() {
   const server = http.createServer((req, res) => {

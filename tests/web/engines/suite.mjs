@@ -9,31 +9,13 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 
-import { canvasMatches, delivered, replay, serveSite, sleep } from '../support.mjs';
+import { canvasMatches, delivered, replay, screenWalk as walk, serveSite, sleep } from '../support.mjs';
 import { describe } from './analysis.mjs';
 import { launchEngine } from './engine.mjs';
 import { todo } from './expected_failures.mjs';
 import { referencePass, sweepPass } from './pass.mjs';
 import { startPulse } from './pulse.mjs';
 
-// Each step: the keys that lead to the screen, then the picture it must show.
-const walk = [
-  ['', 'start'],
-  ['', 'menu'],
-  ['2', 'notice'],
-  ['SPACE', 'diagram'],
-  ['SPACE', 'menu-again'],
-  ['4', 'settings'],
-  ['1', 'colour-scheme'],
-  ['2 2', 'sensitivity'],
-  ['ENTER 3', 'parameter-one'],
-  ['ENTER 4', 'parameter-two'],
-  ['ENTER 5', 'settings-info'],
-  ['ENTER', 'settings-again'],
-  ['9', 'menu-after-saving'],
-  ['3', 'generator'],
-  ['ESC 1', 'hearing-instructions'],
-];
 
 // The bounds of one pass: no silence inside the sweep, nothing below 2500 Hz, and the sweep as
 // long as the replay tool's to within less than a tone unit (1/32 of a clock tick, 1.7 ms), so
