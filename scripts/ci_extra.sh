@@ -80,7 +80,12 @@ if [ "$built" = 1 ]; then
   export LSAN_OPTIONS="suppressions=$root/tests/fixtures/reliability/lsan.supp:print_suppressions=0"
   say "test suite under AddressSanitizer + UndefinedBehaviorSanitizer"
   suite_ok=1
-  (cd build-asan && ctest --output-on-failure -j"$jobs") || suite_ok=0
+  # The window's sound through a real PulseAudio server is judged in real time (a gap of 0.5 ms
+  # fails it); at the sanitizers' two to three times slower pace the server runs dry now and
+  # then. Those tests run in the plain suite of ./test.sh; here the rest of the suite, the audio
+  # code included through the window's other tests.
+  (cd build-asan && ctest --output-on-failure -j"$jobs" \
+     -E '^(Sinks/SoundServerTest|NewDefaultSink)\.') || suite_ok=0
   # LeakSanitizer's own stop-the-world tracer now and then crashes at a process's exit on a busy
   # machine ("Tracer caught signal 11", then "LeakSanitizer has encountered a fatal error"): a
   # fault of the sanitizer's runtime, not a report about the program, and the process aborts
