@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "command_line/command_line.h"
+#include "console/visible_text.h"
 #include "core/dat_file.h"
 #include "host/replay/replay_host.h"
 #include "host/replay/script.h"
@@ -56,21 +57,21 @@ int run(const char* scriptPath) {
   using namespace tonalvia;
   std::string text, error;
   if (!readScript(scriptPath, text, error)) {
-    std::fprintf(stderr, "tonalvia-replay: cannot read %s: %s\n",
-                 replay::visibleText(scriptPath).c_str(), error.c_str());
+    std::fprintf(stderr, "tonalvia-replay: cannot read %s: %s\n", visibleText(scriptPath).c_str(),
+                 error.c_str());
     return 2;
   }
   auto parsed = replay::parseScript(text);
   text = std::string();
   if (auto* bad = std::get_if<replay::ScriptError>(&parsed)) {
-    std::fprintf(stderr, "tonalvia-replay: %s, line %d: %s\n",
-                 replay::visibleText(scriptPath).c_str(), bad->line, bad->message.c_str());
+    std::fprintf(stderr, "tonalvia-replay: %s, line %d: %s\n", visibleText(scriptPath).c_str(),
+                 bad->line, bad->message.c_str());
     return 2;
   }
   auto& script = std::get<replay::Script>(parsed);
   if (auto bad = replay::misplacedOutput(script, kSettingsFileName, scriptPath)) {
-    std::fprintf(stderr, "tonalvia-replay: %s, line %d: %s\n",
-                 replay::visibleText(scriptPath).c_str(), bad->line, bad->message.c_str());
+    std::fprintf(stderr, "tonalvia-replay: %s, line %d: %s\n", visibleText(scriptPath).c_str(),
+                 bad->line, bad->message.c_str());
     return 2;
   }
 

@@ -16,8 +16,7 @@
 //   - during each pass, how late a key reaches the page: Shift pressed 25 times at random moments
 //     (no key for the program), from the driver's sending to the page's keydown handler, on the
 //     machine's one clock, and what that is in Hz of the sweep (about 583 Hz a second).
-import fs from 'node:fs';
-
+import { cpuPercent } from './process_cpu.mjs';
 import { describe } from '../tests/web/engines/analysis.mjs';
 import { engines as allEngines, launchEngine } from '../tests/web/engines/engine.mjs';
 import { referencePass, sweepPass } from '../tests/web/engines/pass.mjs';
@@ -36,39 +35,6 @@ for (let i = 0; i < args.length; i++) {
   }
 }
 const engines = chosen.length ? chosen : allEngines;
-
-function processTree(rootPid) {
-  const children = new Map();
-  for (const d of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(d)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(d));
-    } catch {}
-  }
-  const all = [];
-  const walk = (p) => {
-    all.push(p);
-    for (const c of children.get(p) || []) walk(c);
-  };
-  walk(rootPid);
-  return all;
-}
-
-// CPU seconds (user + system) of a process and all its descendants.
-function cpuSeconds(rootPid) {
-  let total = 0;
-  for (const p of processTree(rootPid)) {
-    try {
-      const stat = fs.readFileSync(`/proc/${p}/stat`, 'utf8');
-      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      total += (Number(f[11]) + Number(f[12])) / 100; // USER_HZ
-    } catch {}
-  }
-  return total;
-}
 
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const pct = (x) => `${x.toFixed(2)} %`;
@@ -109,11 +75,7 @@ async function cpuFigure(engine, env, url, site, prepare) {
     await page.goto(site ? url : 'about:blank');
     if (site) await page.waitFor(() => window.tonalvia && window.tonalvia.ready, 15000);
     await prepare(page);
-    const pid = browser.rootPid();
-    const before = cpuSeconds(pid);
-    const t0 = Date.now();
-    await sleep(10000);
-    return (100 * (cpuSeconds(pid) - before)) / ((Date.now() - t0) / 1000);
+    return await cpuPercent(browser.rootPid(), 10);
   } finally {
     await browser.close();
   }

@@ -16,6 +16,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 
+import { cpuPercent } from './process_cpu.mjs';
+
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const run = (cmd, args, cwd = root) => execFileSync(cmd, args, { cwd, stdio: 'inherit' });
 const onPath = (cmd) => {
@@ -62,40 +64,6 @@ function siteSize() {
   console.log(`  ${'all'.padEnd(24)} ${kib(raw).padStart(10)} ${kib(gz).padStart(10)}   budget 768 KiB, 256 KiB`);
 }
 
-function processTree(rootPid) {
-  const children = new Map();
-  for (const d of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(d)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(d));
-    } catch {}
-  }
-  const all = [];
-  const walk = (p) => {
-    all.push(p);
-    for (const c of children.get(p) || []) walk(c);
-  };
-  walk(rootPid);
-  return all;
-}
-
-// CPU seconds (user + system) of the browser's processes.
-function cpuSeconds(rootPid) {
-  const tick = 100; // USER_HZ
-  let total = 0;
-  for (const p of processTree(rootPid)) {
-    try {
-      const stat = fs.readFileSync(`/proc/${p}/stat`, 'utf8');
-      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      total += (Number(f[11]) + Number(f[12])) / tick;
-    } catch {}
-  }
-  return total;
-}
-
 // One scenario in a browser of its own (nothing left over from other pages), measured for 10 s.
 async function idleCpu(url, prepare, seconds = 10) {
   const { browser, close } = await launch();
@@ -105,12 +73,7 @@ async function idleCpu(url, prepare, seconds = 10) {
     const page = await browser.newPage();
     await page.goto(url, { waitUntil: 'load' });
     await prepare(page);
-    const pid = browser.process().pid;
-    const before = cpuSeconds(pid);
-    const t0 = Date.now();
-    await sleep(seconds * 1000);
-    const used = cpuSeconds(pid) - before;
-    return (100 * used) / ((Date.now() - t0) / 1000);
+    return await cpuPercent(browser.process().pid, seconds);
   } finally {
     await close();
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/visible_text.h"
+
 namespace tonalvia::cli {
 namespace {
 
@@ -56,25 +58,9 @@ std::string_view version() {
   return TONALVIA_VERSION;
 }
 
-std::string visible(std::string_view s) {
-  std::string out;
-  for (const char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 32 && b != 127) {
-      out += c;
-      continue;
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += "\\x";
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
-}
-
 int usageError(const Usage& usage, std::string_view message, std::ostream& err) {
   // The message quotes what was typed, which may hold anything a terminal acts on.
-  err << usage.program << ": " << visible(message) << '\n';
+  err << usage.program << ": " << visibleText(message) << '\n';
   printUsageLine(usage, err);
   err << "Try '" << usage.program << " --help' for more information.\n";
   return 2;

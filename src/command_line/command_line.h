@@ -46,10 +46,6 @@ std::string_view version();
 std::variant<CommandLine, int> parse(const Usage& usage, std::span<char* const> args,
                                      std::ostream& out, std::ostream& err);
 
-// `s` with each control byte (0 to 31, 127) as \xNN: a message that quotes a command line must
-// not move the cursor, clear the terminal or hide the rest of itself.
-std::string visible(std::string_view s);
-
 // For a program that checks a value itself (`--ear sideways`): says what is wrong and how to get
 // help on `err` (control bytes in it made visible), and gives the exit status 2.
 int usageError(const Usage& usage, std::string_view message, std::ostream& err);

@@ -41,8 +41,9 @@ std::vector<Layer> layers() {
       {"host/replay", {"console", "media"}},
       {"host/sdl", {"console", "media"}},
       {"host/web", {"console", "media"}},
-      // The programs' options, shared by the window and the replay tool: no layer's business.
-      {"command_line", {}},
+      // The programs' options, shared by the window and the replay tool: no layer's business but
+      // the console's text helpers (what was typed, quoted in a message).
+      {"command_line", {"console"}},
   };
   for (const std::string& s : kSections) all.push_back({s, {"console", "core"}});
   return all;
@@ -143,7 +144,7 @@ TEST(Layering, EveryLinkPointsDownTheLayers) {
       {"tonalvia_sdl_host", {"tonalvia_console", "tonalvia_media", "tonalvia_png"}},
       {"tonalvia_web_parts", {"tonalvia_console"}},
       {"tonalvia_web_host", {"tonalvia_web_parts", "tonalvia_console", "tonalvia_media"}},
-      {"tonalvia_command_line", {}},
+      {"tonalvia_command_line", {"tonalvia_console"}},
   };
   auto links = linkLines(sourceDir() / "CMakeLists.txt");
   for (auto& [target, linked] : linkLines(sourceDir() / "cmake" / "Web.cmake"))

@@ -4,64 +4,9 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { browserForTests, openPage, press, sleep } from './support.mjs';
+import { dB, fft, kaiserWindow, readFloatWav } from './wav_analysis.mjs';
 
 const rig = browserForTests();
-
-function readWav(buf) {
-  assert.equal(buf.toString('latin1', 0, 4), 'RIFF');
-  assert.equal(buf.toString('latin1', 8, 12), 'WAVE');
-  assert.equal(buf.readUInt16LE(20), 3, 'IEEE float');
-  assert.equal(buf.readUInt16LE(22), 1, 'mono');
-  assert.equal(buf.readUInt16LE(34), 32, '32 bits');
-  const rate = buf.readUInt32LE(24);
-  assert.equal(buf.toString('latin1', 50, 54), 'data');
-  const n = buf.readUInt32LE(54) / 4;
-  assert.equal(buf.readUInt32LE(46), n, 'fact chunk');
-  const samples = new Float32Array(buf.buffer.slice(buf.byteOffset + 58, buf.byteOffset + 58 + n * 4));
-  return { rate, samples };
-}
-
-// In-place radix-2 FFT of re/im (length a power of two).
-function fft(re, im) {
-  const n = re.length;
-  for (let i = 1, j = 0; i < n; i++) {
-    let bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) {
-      [re[i], re[j]] = [re[j], re[i]];
-      [im[i], im[j]] = [im[j], im[i]];
-    }
-  }
-  for (let len = 2; len <= n; len <<= 1) {
-    const a = (-2 * Math.PI) / len;
-    for (let i = 0; i < n; i += len) {
-      for (let k = 0; k < len / 2; k++) {
-        const wr = Math.cos(a * k);
-        const wi = Math.sin(a * k);
-        const xr = re[i + k + len / 2] * wr - im[i + k + len / 2] * wi;
-        const xi = re[i + k + len / 2] * wi + im[i + k + len / 2] * wr;
-        re[i + k + len / 2] = re[i + k] - xr;
-        im[i + k + len / 2] = im[i + k] - xi;
-        re[i + k] += xr;
-        im[i + k] += xi;
-      }
-    }
-  }
-}
-
-function besselI0(x) {
-  let sum = 1;
-  let term = 1;
-  for (let k = 1; k < 200; k++) {
-    term *= (x / (2 * k)) ** 2;
-    sum += term;
-    if (term < sum * 1e-17) break;
-  }
-  return sum;
-}
-
-const dB = (ratio) => 10 * Math.log10(ratio);
 
 test('a recorded hearing-test pass is gap-free and clean', async () => {
   const page = await openPage(rig.browser, rig.url);
@@ -83,7 +28,9 @@ test('a recorded hearing-test pass is gap-free and clean', async () => {
     for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     return { b64: btoa(s), gaps: window.tonalvia.gaps };
   });
-  const { rate, samples } = readWav(Buffer.from(b64, 'base64'));
+  const { rate, channels, factFrames, samples } = readFloatWav(Buffer.from(b64, 'base64'));
+  assert.equal(channels, 1, 'mono');
+  assert.equal(factFrames, samples.length, 'fact chunk');
   assert.equal(rate, 44100, 'headless Chromium plays at 44.1 kHz here');
   assert.equal(gaps, 0, 'the worklet never ran out of blocks');
 
@@ -118,12 +65,7 @@ test('a recorded hearing-test pass is gap-free and clean', async () => {
   // Clean: in windows of 4096 samples (Kaiser beta 20, side lobes near -190 dB), what lies more
   // than 2 kHz from the tone's peak is at least 100 dB below the tone.
   const n = 4096;
-  const beta = 20;
-  const w = new Float64Array(n);
-  for (let i = 0; i < n; i++) {
-    const r = (2 * i) / (n - 1) - 1;
-    w[i] = besselI0(beta * Math.sqrt(Math.max(0, 1 - r * r))) / besselI0(beta);
-  }
+  const w = kaiserWindow(n, 20);
   let worst = -400;
   let windows = 0;
   for (let at = from; at + n <= to; at += n / 2) {

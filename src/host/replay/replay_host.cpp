@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "console/visible_text.h"
 #include "host/replay/script.h"
 #include "host/replay/tone_log.h"
 #include "media/cut_output.h"

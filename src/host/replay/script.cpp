@@ -13,6 +13,7 @@
 
 #include "console/cp437.h"
 #include "console/key_names.h"
+#include "console/visible_text.h"
 
 namespace tonalvia::replay {
 namespace {
@@ -103,22 +104,6 @@ std::vector<std::string_view> splitWords(std::string_view line) {
 }
 
 }  // namespace
-
-std::string visibleText(std::string_view s) {
-  std::string out;
-  for (const char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 32 && b != 127) {
-      out += c;
-      continue;
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += "\\x";
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
-}
 
 std::optional<Key> keyFromName(std::string_view name) {
   if (std::optional<Key> named = keyNamed(name)) return named;

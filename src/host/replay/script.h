@@ -57,10 +57,6 @@ std::variant<Script, ScriptError> parseScript(std::string_view text);
 std::optional<ScriptError> misplacedOutput(const Script& script, const std::string& settingsFile,
                                            const std::string& scriptFile);
 
-// `s` with each control byte (0 to 31, 127) as \xNN, for a message: a raw one would act on the
-// terminal that shows it, and a NUL would cut the message short.
-std::string visibleText(std::string_view s);
-
 // The key a script's key name stands for (ENTER, UP, F1, one printable character, ...).
 std::optional<Key> keyFromName(std::string_view name);
 

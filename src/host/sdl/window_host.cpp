@@ -5,6 +5,7 @@
 #include <ctime>
 #include <thread>
 
+#include "console/visible_text.h"
 #include "host/sdl/keys.h"
 #include "host/sdl/no_sound_screen.h"
 #include "host/sdl/screenshot.h"
@@ -265,12 +266,12 @@ void WindowHost::takeScreenshot() {
   std::filesystem::path file;
   std::string error;
   // The title says where the picture went, for a while; the whole path and any failure go to
-  // standard error too.
+  // standard error too, with the control bytes of a TONALVIA_PICTURES_DIR made visible.
   if (saveScreenshot(pc_->screen, file, error)) {
-    std::fprintf(stderr, "tonalvia: screen saved as %s\n", file.c_str());
+    std::fprintf(stderr, "tonalvia: screen saved as %s\n", visibleText(file.string()).c_str());
     picture_ = file.filename().string();
   } else {
-    std::fprintf(stderr, "tonalvia: %s\n", error.c_str());
+    std::fprintf(stderr, "tonalvia: %s\n", visibleText(error).c_str());
     picture_ = "Bild nicht gespeichert";
   }
   pictureUntil_ = Clock::now() + kPictureInTitle;

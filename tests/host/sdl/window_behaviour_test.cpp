@@ -163,6 +163,23 @@ TEST_F(WindowBehaviour, F12NamesThePictureInTheTitleForAWhile) {
             "Tonalvia — rechtes Ohr — Ton aus");
 }
 
+// A pictures folder that is not there: the title says so, and standard error says which file and
+// why, the folder's name quoted with its control bytes made visible (it comes from the
+// environment, and a raw escape in it would act on the terminal).
+TEST_F(WindowBehaviour, F12IntoAMissingFolderSaysWhyWithTheNameVisible) {
+  const fs::path pictures = dir_ / "fehlt\x1b[2J";
+  startAtMainMenu({"SDL_AUDIODRIVER=dummy", "TONALVIA_PICTURES_DIR=" + pictures.string()});
+  ASSERT_TRUE(x_.xdotool({"key", "F12"}));
+  EXPECT_EQ(x_.waitForTitle("Tonalvia — Bild nicht gespeichert", 5s),
+            "Tonalvia — Bild nicht gespeichert");
+  const std::string log = x_.programLog();
+  EXPECT_NE(log.find("tonalvia: cannot write " + dir_.string() + "/fehlt\\x1b[2J/tonalvia-"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(pictures));
+}
+
 TEST(NoDisplay, SaysSoAndEndsAtOnce) {
   if (!fs::exists(windowProgram())) GTEST_SKIP() << "the window program is not built";
   const fs::path dir = makeTempDir("no-display");  // no settings file either
