@@ -90,7 +90,6 @@ class SoundLog {
   std::unique_ptr<ToneQueue> replayQueue_;
   std::unique_ptr<Synthesizer> replaySynth_;
   std::uint64_t replayRecord_ = 0;
-  bool replayValid_ = false;
 };
 
 }  // namespace tonalvia::web

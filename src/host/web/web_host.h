@@ -18,6 +18,7 @@
 
 #include "console/host.h"
 #include "host/web/sound_clock.h"
+#include "host/web/sound_log.h"
 #include "media/synthesizer.h"
 
 namespace tonalvia::web {
