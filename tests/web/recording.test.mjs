@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { browserForTests, openPage, press, sleep } from './support.mjs';
+import { browserForTests, press, sleep } from './support.mjs';
 
 const rig = browserForTests();
 
@@ -22,8 +22,8 @@ function listen() {
   }
   registerProcessor('test-listener', Listener);`;
   const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-  const addModule = AudioWorklet.prototype.addModule;
-  AudioWorklet.prototype.addModule = async function (...args) {
+  const addModule = window.AudioWorklet.prototype.addModule;
+  window.AudioWorklet.prototype.addModule = async function (...args) {
     await addModule.call(this, url);
     return addModule.apply(this, args);
   };

@@ -82,7 +82,8 @@ void WebHost::attach(const Attachment& pc) {
   updateColours();
   sampleRate_ = tonalvia_js_attach(screen.pixels.data(), colours_.data(), &screen.version);
   synth_ = std::make_unique<Synthesizer>(pc.tones, sampleRate_);
-  theLog = std::make_unique<SoundLog>(sampleRate_, kKeptSeconds * static_cast<std::uint64_t>(sampleRate_));
+  theLog = std::make_unique<SoundLog>(sampleRate_,
+                                      kKeptSeconds * static_cast<std::uint64_t>(sampleRate_));
   clock_ = std::make_unique<SoundClock>(sampleRate_);
   block_.resize(kMaxBlock);
   startMs_ = emscripten_get_now();
@@ -395,7 +396,8 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* tonalvia_wav_header(int rate, int chan
 // The recording: whether the log knows a worklet generation (its frames were played by this
 // program), and a stretch of one as it was rendered, in a buffer kept until the next call.
 EMSCRIPTEN_KEEPALIVE int tonalvia_recording_knows(double generation) {
-  return tonalvia::web::theLog && tonalvia::web::theLog->knows(static_cast<std::uint32_t>(generation));
+  return tonalvia::web::theLog &&
+         tonalvia::web::theLog->knows(static_cast<std::uint32_t>(generation));
 }
 
 EMSCRIPTEN_KEEPALIVE const float* tonalvia_recording_render(double generation, double workletFrame,
