@@ -141,3 +141,36 @@ for (const isolated of [true, false]) {
     await context.close();
   });
 }
+
+test('after a restart the recording holds what the new program played, never samples of the old one', async () => {
+  const context = await rig.browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 1000, height: 700 });
+  await page.goto(rig.url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.tonalvia && window.tonalvia.ready, { timeout: 15000 });
+  await page.mouse.click(900, 650);
+  await page.waitForFunction(() => window.tonalvia.sound === 'on', { timeout: 5000 });
+  await sleep(4500);
+  await press(page, '3');
+  await sleep(500);
+  await press(page, 'UP');
+  await sleep(1000);
+  const sounding = () =>
+    page.evaluate(async () => {
+      const s = new Float32Array((await (await window.tonalvia.recording()).arrayBuffer()).slice(58));
+      return { frames: s.length, sounding: s.filter((x) => x !== 0).length };
+    });
+  const before = await sounding();
+  assert.ok(before.sounding > 0.5 * 44100, 'the tone is recorded');
+  // The old program's worker goes with its log: its frames cannot be rendered again.
+  await page.evaluate(async () => {
+    const bytes = new Uint8Array(await (await fetch('Tonalvia.dat')).arrayBuffer());
+    await window.tonalvia.load(bytes, 'Tonalvia.dat');
+  });
+  await page.waitForFunction(() => window.tonalvia.ready, { timeout: 15000 });
+  await sleep(1000);
+  const after = await sounding();
+  assert.equal(after.sounding, 0, 'the new program has not sounded yet');
+  assert.ok(after.frames < before.frames, `${after.frames} frames after the restart, ${before.frames} before`);
+  await context.close();
+});
