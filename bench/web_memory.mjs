@@ -113,7 +113,7 @@ async function main() {
       }
       return sizes;
     });
-    await sleep(3000);
+    await sleep(10000);
     const recorded = renderers(browser);
     // What is garbage by now goes, as memory pressure on a phone would have it go.
     await cdp.send('HeapProfiler.collectGarbage');

@@ -120,7 +120,8 @@ class TonalviaOutput extends AudioWorkletProcessor {
       this.port.postMessage({ type: 'played', id: m.id, runs, dropped: rec.dropped });
     } else if (m.type === 'stereo') {
       const samples = this.stereo(m.samples, m.at);
-      this.port.postMessage({ type: 'stereo', id: m.id, samples }, [samples.buffer]);
+      // The signal goes back too: nothing of a recording stays for this thread's garbage.
+      this.port.postMessage({ type: 'stereo', id: m.id, samples, signal: m.samples }, [samples.buffer, m.samples.buffer]);
     }
   }
 
