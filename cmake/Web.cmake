@@ -31,7 +31,7 @@ target_link_options(tonalvia PRIVATE
   -sENVIRONMENT=worker
   -sINVOKE_RUN=0
   -sEXIT_RUNTIME=0
-  "-sEXPORTED_FUNCTIONS=[\"_main\",\"_tonalvia_key_down\",\"_tonalvia_key_up\",\"_tonalvia_png_scanlines\",\"_tonalvia_png_file\",\"_tonalvia_png_size\",\"_malloc\",\"_free\",\"_tonalvia_hold\",\"_tonalvia_facts\",\"_tonalvia_key_table\",\"_tonalvia_wav_header\",\"_tonalvia_file_stamp\",\"_tonalvia_results_header\"]"
+  "-sEXPORTED_FUNCTIONS=[\"_main\",\"_tonalvia_key_down\",\"_tonalvia_key_up\",\"_tonalvia_png_scanlines\",\"_tonalvia_png_file\",\"_tonalvia_png_size\",\"_malloc\",\"_free\",\"_tonalvia_hold\",\"_tonalvia_facts\",\"_tonalvia_key_table\",\"_tonalvia_wav_header\",\"_tonalvia_file_stamp\",\"_tonalvia_results_header\",\"_tonalvia_recording_knows\",\"_tonalvia_recording_render\"]"
   "-sEXPORTED_RUNTIME_METHODS=[\"callMain\",\"UTF8ToString\"]"
   --js-library ${web_library})
 set_property(TARGET tonalvia APPEND PROPERTY LINK_DEPENDS ${web_library})

@@ -380,6 +380,15 @@ self.onmessage = (e) => {
         (err) => post({ type: 'reply', id: m.id, error: String(err) })
       );
       break;
+    case 'recording-known':
+      post({ type: 'reply', id: m.id, known: m.generations.filter((g) => state.mod._tonalvia_recording_knows(g) === 1) });
+      break;
+    case 'recording-render': {
+      const at = state.mod._tonalvia_recording_render(m.generation, m.from, m.frames);
+      const samples = new Float32Array(state.mod.HEAPU8.buffer, at, m.frames).slice();
+      post({ type: 'reply', id: m.id, samples }, [samples.buffer]);
+      break;
+    }
     case 'wav':
       post({ type: 'reply', id: m.id, header: wavHeader(m.rate, m.channels, m.samples), name: stamp() });
       break;

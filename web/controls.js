@@ -13,6 +13,8 @@ import {
   screenshot,
   startProgram,
   wavHeader,
+  recordingKnown,
+  recordingRender,
 } from './program.js';
 
 // A restart in a running test or an open dialog asks first.
@@ -36,7 +38,8 @@ function recording(kind) {
     wavHeader(rate, channels, samples).then((r) => {
       recordingName = r.name.replace(/\.png$/, '.wav');
       return r.header;
-    })
+    }),
+    { known: recordingKnown, render: recordingRender }
   );
 }
 

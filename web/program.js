@@ -325,3 +325,17 @@ export function wavHeader(rate, channels, samples) {
   if (!p) return Promise.reject(visitorError('Das Programm läuft nicht.'));
   return p.request('wav', { rate, channels, samples });
 }
+
+// The recording's signal, rendered again by the program's worker from what its synthesiser took
+// in: which worklet generations it played, and a stretch of one's frames.
+export function recordingKnown(generations) {
+  const p = current();
+  if (!p) return Promise.reject(visitorError('Das Programm läuft nicht.'));
+  return p.request('recording-known', { generations }).then((r) => r.known);
+}
+
+export function recordingRender(generation, from, frames) {
+  const p = current();
+  if (!p) return Promise.reject(visitorError('Das Programm läuft nicht.'));
+  return p.request('recording-render', { generation, from, frames }).then((r) => r.samples);
+}

@@ -201,7 +201,7 @@ function workletMessage(m) {
       api.sound = 'on';
       showSoundState();
     }
-  } else if (m.type === 'recording') {
+  } else if (m.type === 'played' || m.type === 'stereo') {
     const resolve = audio.recordings.get(m.id);
     audio.recordings.delete(m.id);
     if (resolve) resolve(m);
@@ -296,24 +296,58 @@ export function showSoundState() {
   else note('sound-note', 'Der Ton startet mit der ersten Taste oder dem ersten Klick.');
 }
 
-// What the worklet played, as a WAV file; its header from the program's WAV writer.
-export function recording(kind, header) {
-  const stereo = kind === 'stereo';
-  const rate = audio.rate;
-  const whenPlayed = audio.node
-    ? new Promise((resolve) => {
-        const id = audio.nextRecording++;
-        audio.recordings.set(id, resolve);
-        audio.node.port.postMessage({ type: 'recording', id, stereo });
-      })
-    : Promise.resolve({ chunks: [], channels: stereo ? 2 : 1 });
-  return whenPlayed.then(async (m) => {
-    let samples = 0;
-    for (const c of m.chunks) samples += typeof c === 'number' ? c : c.length;
-    const parts = [await header(rate, m.channels, samples)];
-    for (const c of m.chunks) parts.push(typeof c === 'number' ? new Float32Array(c) : c);
-    return new Blob(parts, { type: 'audio/wav' });
+// What the worklet played, as a WAV file; its header from the program's WAV writer. The worklet
+// says which frames it played and which of them were gaps; the program's worker renders their
+// signal again (web/bridge.js), a second at a time, and the worklet gives the stereo form of each
+// second. The seconds go into the file one by one: no array ever holds the whole recording.
+const RECORDING_CHUNK_S = 1;
+
+function askWorklet(m, transfer) {
+  return new Promise((resolve) => {
+    const id = audio.nextRecording++;
+    audio.recordings.set(id, resolve);
+    audio.node.port.postMessage({ ...m, id }, transfer || []);
   });
+}
+
+// render(generation, from, frames) gives the signal of a generation's frames; known(generations)
+// those of them the program played.
+export async function recording(kind, header, { known, render }) {
+  const stereo = kind === 'stereo';
+  const channels = stereo ? 2 : 1;
+  const rate = audio.rate;
+  const played = audio.node ? await askWorklet({ type: 'played' }) : { runs: [], dropped: 0 };
+  // Each run with the absolute recorded frame it begins at (what the channels carried is kept by it).
+  let at = played.dropped;
+  const runs = [];
+  for (const r of played.runs) {
+    runs.push({ ...r, at });
+    at += r.to - r.from;
+  }
+  // Frames of an earlier program, whose worker went with it, are not in the recording.
+  const ours = new Set(await known([...new Set(runs.map((r) => r.generation))]));
+  let frames = 0;
+  for (const r of runs) if (ours.has(r.generation)) frames += r.to - r.from;
+  let file = new Blob([await header(rate, channels, frames * channels)], { type: 'audio/wav' });
+  const chunk = Math.max(1, Math.round(RECORDING_CHUNK_S * rate));
+  for (const r of runs) {
+    if (!ours.has(r.generation)) continue;
+    for (let f = r.from; f < r.to; f += chunk) {
+      const n = Math.min(chunk, r.to - f);
+      const signal = await render(r.generation, f, n);
+      // A gap stays a gap: it played as silence.
+      for (let g = 0; g < r.gaps.length; g += 2) {
+        const a = Math.max(r.gaps[g], f);
+        const b = Math.min(r.gaps[g + 1], f + n);
+        if (a < b) signal.fill(0, a - f, b - f);
+      }
+      const part = stereo
+        ? (await askWorklet({ type: 'stereo', at: r.at + (f - r.from), samples: signal }, [signal.buffer])).samples
+        : signal;
+      file = new Blob([file, part], { type: 'audio/wav' });
+    }
+  }
+  return file;
 }
 
 // The side that sounds; the worklet routes its two channels by it.

@@ -11,8 +11,10 @@
 // reported, so a test can tell a clean run from one whose worker fell behind. The page hears of
 // the frames and gaps now and then, for its notes and its tests.
 //
-// It also keeps what it played, as 1-second chunks (runs of silence only as their length), for
-// the page's recording; the oldest fall away beyond the limit the page sets.
+// For the page's recording it keeps what it played, but not as samples: the program's worker
+// keeps what its synthesiser took in and renders the same samples again on request. Here stay
+// the frames each generation played and those it had to fill as gaps (silence in the recording,
+// as they were here), in the order played; the oldest fall away beyond the limit the page sets.
 //
 // Two output channels, routed by the ear the page chose (web/ear.js): the sounding side carries
 // the program's signal unchanged, the silent side digital zero. A change of ear while a tone
@@ -20,7 +22,8 @@
 // both ends), so that no side is cut or started in one sample (a click). The recording keeps the
 // signal once and, by frame, what each channel was seen to carry after the routing (the signal
 // under its gain, or anything else, which a stereo recording shows as NaN), so that its stereo
-// form is what reached the two channels.
+// form is what reached the two channels: the page hands it the signal of the recording a stretch
+// at a time, and it gives it back as the two channels.
 
 // The shared ring's control words (web/bridge.js writes WRITE_*, OPEN and HOLD, this side the rest).
 const C = { WRITE_GEN: 0, WRITE_END: 1, OPEN: 2, READ_GEN: 3, READ_FRAMES: 4, GAPS: 5, HOLD: 6 };
@@ -58,12 +61,12 @@ class TonalviaOutput extends AudioWorkletProcessor {
     this.ear = 'both';
     this.rampFrames = Math.max(1, Math.round(EAR_RAMP_S * sampleRate));
     this.sides = { left: UNITY, right: UNITY };
-    // What the channels carried from absolute recorded frames on (a side's gain, or 'x');
-    // dropped counts the frames fallen away in front.
-    this.recording = { chunks: [], frames: 0, dropped: 0, carried: [{ at: 0, left: UNITY, right: UNITY }] };
+    // The frames played: runs of a generation's frames { generation, from, to, gaps } (gaps as
+    // [from, to, from, to, ...] of its frames), frames in all and those fallen away in front; and
+    // what the channels carried from absolute recorded frames on (a side's gain, or 'x').
+    this.recording = { runs: [], frames: 0, dropped: 0, carried: [{ at: 0, left: UNITY, right: UNITY }] };
+    this.quantumGaps = [];
     this.signal = new Float32Array(128);
-    this.chunk = null;
-    this.chunkFill = 0;
     this.port.onmessage = (e) => this.message(e.data);
   }
 
@@ -111,21 +114,15 @@ class TonalviaOutput extends AudioWorkletProcessor {
       this.holding = m.on;
     } else if (m.type === 'ear') {
       this.setEar(m.ear);
-    } else if (m.type === 'recording') {
-      const chunks = this.snapshot();
-      this.port.postMessage({
-        type: 'recording',
-        id: m.id,
-        channels: m.stereo ? 2 : 1,
-        chunks: m.stereo ? this.stereo(chunks) : chunks,
-      });
+    } else if (m.type === 'played') {
+      const rec = this.recording;
+      const runs = rec.runs.map((r) => ({ generation: r.generation, from: r.from, to: r.to, gaps: r.gaps.slice() }));
+      this.port.postMessage({ type: 'played', id: m.id, runs, dropped: rec.dropped });
+    } else if (m.type === 'stereo') {
+      const samples = this.stereo(m.samples, m.at);
+      // The signal goes back too: nothing of a recording stays for this thread's garbage.
+      this.port.postMessage({ type: 'stereo', id: m.id, samples, signal: m.samples }, [samples.buffer, m.samples.buffer]);
     }
-  }
-
-  snapshot() {
-    const out = this.recording.chunks.slice();
-    if (this.chunk && this.chunkFill > 0) out.push(this.chunk.slice(0, this.chunkFill));
-    return out;
   }
 
   setEar(ear) {
@@ -183,84 +180,65 @@ class TonalviaOutput extends AudioWorkletProcessor {
     rec.carried.push({ at, left, right });
   }
 
-  // The channels' frames as they left: interleaved left, right; silence stays a count (of samples).
-  stereo(chunks) {
+  // A stretch of the recording's signal from absolute recorded frame `at` on, as the channels
+  // left: interleaved left, right.
+  stereo(signal, at) {
     const carried = this.recording.carried;
     const as = (side, v, f) => (side === 'x' ? NaN : applied(v, this.gainAt(side, f)));
-    let at = this.recording.dropped;
     let e = 0;
-    const out = [];
-    for (const c of chunks) {
-      const n = typeof c === 'number' ? c : c.length;
-      if (typeof c === 'number') {
-        out.push(2 * n);
-      } else {
-        const both = new Float32Array(2 * n);
-        for (let i = 0; i < n; i++) {
-          while (e + 1 < carried.length && carried[e + 1].at <= at + i) e++;
-          both[2 * i] = as(carried[e].left, c[i], at + i);
-          both[2 * i + 1] = as(carried[e].right, c[i], at + i);
-        }
-        out.push(both);
-      }
-      at += n;
+    while (e + 1 < carried.length && carried[e + 1].at <= at) e++;
+    const both = new Float32Array(2 * signal.length);
+    for (let i = 0; i < signal.length; i++) {
+      while (e + 1 < carried.length && carried[e + 1].at <= at + i) e++;
+      both[2 * i] = as(carried[e].left, signal[i], at + i);
+      both[2 * i + 1] = as(carried[e].right, signal[i], at + i);
     }
-    return out;
+    return both;
   }
 
-  // The played frames, for the recording.
-  keep(samples) {
-    let silent = true;
-    for (let i = 0; i < samples.length; i++) {
-      if (samples[i] !== 0) {
-        silent = false;
-        break;
-      }
-    }
+  // The frames of this quantum that were gaps, [from, to) of the generation's frames.
+  noteGap(from, n) {
+    const g = this.quantumGaps;
+    if (g.length && g[g.length - 1] === from) g[g.length - 1] = from + n;
+    else g.push(from, from + n);
+  }
+
+  // The n frames just played, for the recording.
+  keep(n) {
     const rec = this.recording;
-    if (silent) {
-      this.closeChunk();
-      const last = rec.chunks[rec.chunks.length - 1];
-      if (typeof last === 'number') rec.chunks[rec.chunks.length - 1] = last + samples.length;
-      else rec.chunks.push(samples.length);
-    } else {
-      for (let i = 0; i < samples.length; ) {
-        if (!this.chunk) {
-          this.chunk = new Float32Array(sampleRate);
-          this.chunkFill = 0;
-        }
-        const n = Math.min(samples.length - i, this.chunk.length - this.chunkFill);
-        this.chunk.set(samples.subarray(i, i + n), this.chunkFill);
-        this.chunkFill += n;
-        i += n;
-        if (this.chunkFill === this.chunk.length) this.closeChunk();
-      }
+    const from = this.frame - n;
+    let run = rec.runs[rec.runs.length - 1];
+    if (!run || run.generation !== this.generation || run.to !== from) {
+      run = { generation: this.generation, from, to: from, gaps: [] };
+      rec.runs.push(run);
     }
-    rec.frames += samples.length;
-    // Exactly the last keepFrames: whole chunks go, the oldest one left is cut to fit.
-    while (rec.frames > this.keepFrames && rec.chunks.length > 0) {
-      const first = rec.chunks[0];
-      const length = typeof first === 'number' ? first : first.length;
+    run.to = this.frame;
+    const q = this.quantumGaps;
+    for (let i = 0; i < q.length; i += 2) {
+      if (run.gaps.length && run.gaps[run.gaps.length - 1] === q[i]) run.gaps[run.gaps.length - 1] = q[i + 1];
+      else run.gaps.push(q[i], q[i + 1]);
+    }
+    q.length = 0;
+    rec.frames += n;
+    // Exactly the last keepFrames: whole runs go, the oldest one left is cut to fit.
+    while (rec.frames > this.keepFrames) {
+      const first = rec.runs[0];
       const over = rec.frames - this.keepFrames;
+      const length = first.to - first.from;
       if (over >= length) {
-        rec.chunks.shift();
+        rec.runs.shift();
         rec.frames -= length;
         rec.dropped += length;
       } else {
-        rec.chunks[0] = typeof first === 'number' ? first - over : first.subarray(over);
+        first.from += over;
         rec.frames -= over;
         rec.dropped += over;
+        while (first.gaps.length && first.gaps[1] <= first.from) first.gaps.splice(0, 2);
+        if (first.gaps.length && first.gaps[0] < first.from) first.gaps[0] = first.from;
       }
     }
     // What held at the first kept frame stays; what came before it is gone.
     while (rec.carried.length > 1 && rec.carried[1].at <= rec.dropped) rec.carried.shift();
-  }
-
-  closeChunk() {
-    if (!this.chunk) return;
-    this.recording.chunks.push(this.chunkFill === this.chunk.length ? this.chunk : this.chunk.slice(0, this.chunkFill));
-    this.chunk = null;
-    this.chunkFill = 0;
   }
 
   // The frames [frame, frame + n) from the shared ring.
@@ -279,7 +257,10 @@ class TonalviaOutput extends AudioWorkletProcessor {
         out[i] = this.ring[f % size];
       } else {
         out[i] = 0;
-        if (!open) this.gaps++;
+        if (!open) {
+          this.gaps++;
+          this.noteGap(f, 1);
+        }
       }
     }
   }
@@ -311,12 +292,15 @@ class TonalviaOutput extends AudioWorkletProcessor {
       } else {
         const m = b ? Math.min(n - i, b.start - f) : n - i;
         out.fill(0, i, i + m);
-        if (!this.open) this.gaps += m;
+        if (!this.open) {
+          this.gaps += m;
+          this.noteGap(f, m);
+        }
         i += m;
       }
     }
     this.frame += n;
-    this.keep(out);
+    this.keep(n);
     if (this.signal.length < n) this.signal = new Float32Array(n);
     this.signal.set(out);
     this.route(outputs[0], this.signal, n);

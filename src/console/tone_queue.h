@@ -21,6 +21,12 @@ class ToneQueue {
  public:
   static constexpr int kCapacity = 32;
 
+  ToneQueue() = default;
+  // A queue that goes on with another's numbering: its first tone is numbered firstNumber (a
+  // synthesiser restored from a copy of its state, media/synthesizer.h, renders from it).
+  explicit ToneQueue(std::uint64_t firstNumber)
+      : tail_(firstNumber), head_(firstNumber), cut_(firstNumber) {}
+
   // Producer side.
   bool push(Tone t);  // false when 32 tones are queued
   int size() const;   // tones queued, the playing one included

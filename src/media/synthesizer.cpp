@@ -121,6 +121,35 @@ Synthesizer::Synthesizer(ToneQueue& queue, int sampleRate, Time from)
   head_ = known_ = queue.pushed();
 }
 
+Synthesizer::State Synthesizer::state() const {
+  return State{pos_,     head_,      known_,        cutSeen_,   placed_,     silenced_,
+               phase_,   increment_, tunedDivisor_, glides_,    glideCount_, glidesEnd_,
+               envFrom_, envTo_,     envGainFrom_,  envGainTo_, attackFrom_};
+}
+
+Synthesizer::Synthesizer(ToneQueue& queue, int sampleRate, const State& from)
+    : Synthesizer(queue, sampleRate) {
+  pos_ = from.pos;
+  head_ = from.head;
+  known_ = from.known;
+  cutSeen_ = from.cutSeen;
+  placed_ = from.placed;
+  silenced_ = from.silenced;
+  phase_ = from.phase;
+  increment_ = from.increment;
+  tunedDivisor_ = from.tunedDivisor;
+  glides_ = from.glides;
+  glideCount_ = from.glideCount;
+  glidesEnd_ = from.glidesEnd;
+  envFrom_ = from.envFrom;
+  envTo_ = from.envTo;
+  envGainFrom_ = from.envGainFrom;
+  envGainTo_ = from.envGainTo;
+  attackFrom_ = from.attackFrom;
+  if (tunedDivisor_ != 0) shape();
+  for (std::uint64_t i = head_; i < known_; ++i) queue.push({placed(i).divisor, placed(i).units});
+}
+
 std::uint64_t Synthesizer::position() const {
   return pos_;
 }
@@ -293,6 +322,10 @@ void Synthesizer::tune(std::uint32_t divisor) {
   }
   tunedDivisor_ = divisor;
   increment_ = increment;
+  shape();
+}
+
+void Synthesizer::shape() {
   // Fourier series of a square wave of amplitude A: (4/pi) A sum sin(k t) / k over odd k. The
   // fundamental keeps its exact level whenever it can be sampled at all; the partials above it
   // fade out before the Nyquist frequency. The frequency comes from the increment, as during a

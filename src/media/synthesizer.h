@@ -23,6 +23,15 @@ class Synthesizer {
   // at or after `from`, and the next tone is placed on the same grid of tone units.
   Synthesizer(ToneQueue& queue, int sampleRate, Time from);
 
+  // Everything rendering has changed since the start, for a host that renders again later what
+  // it played (the browser's recording keeps a copy now and then, media needs none).
+  struct State;
+  State state() const;
+  // From a copy of another synthesiser's state: `queue` is new, made as ToneQueue(state.head), and
+  // is given the tones the state had taken in and not finished. Fed the same tones at the same
+  // samples, it renders from there exactly the samples the other one rendered.
+  Synthesizer(ToneQueue& queue, int sampleRate, const State& from);
+
   // Render the next `frames` samples (mono float) into out, consuming tones as they finish.
   // out may be null: the queue is advanced exactly the same way, without computing samples.
   // Real-time safe: no locks, no allocation, no logging.
@@ -47,6 +56,8 @@ class Synthesizer {
     std::uint32_t units = 0;
   };
 
+  // The amplitudes of the partials for the tuned increment.
+  void shape();
   std::uint64_t sampleAtUnit(std::uint64_t unit) const;
   std::uint64_t unitAtOrAfterSample(std::uint64_t sample) const;
   Placed& placed(std::uint64_t number) { return placed_[number % ToneQueue::kCapacity]; }
@@ -116,6 +127,28 @@ class Synthesizer {
 
   double taperFromHz_;
   double taperToHz_;
+
+ public:
+  // The fields above that rendering changes (the amplitudes follow from the tuned divisor).
+  struct State {
+    std::uint64_t pos = 0;
+    std::uint64_t head = 0;
+    std::uint64_t known = 0;
+    std::uint64_t cutSeen = 0;
+    std::array<Placed, ToneQueue::kCapacity> placed{};
+    bool silenced = false;
+    double phase = 0;
+    double increment = 0;
+    std::uint32_t tunedDivisor = 0;
+    std::array<Glide, kMaxGlides> glides{};
+    int glideCount = 0;
+    std::uint64_t glidesEnd = 0;
+    std::uint64_t envFrom = 0;
+    std::uint64_t envTo = 0;
+    double envGainFrom = 0;
+    double envGainTo = 0;
+    std::uint64_t attackFrom = 0;
+  };
 };
 
 }  // namespace tonalvia

@@ -142,7 +142,7 @@ TEST(Layering, EveryLinkPointsDownTheLayers) {
       {"tonalvia_png", {"tonalvia_console"}},
       {"tonalvia_replay_host", {"tonalvia_console", "tonalvia_media", "tonalvia_png"}},
       {"tonalvia_sdl_host", {"tonalvia_console", "tonalvia_media", "tonalvia_png"}},
-      {"tonalvia_web_parts", {"tonalvia_console"}},
+      {"tonalvia_web_parts", {"tonalvia_console", "tonalvia_media"}},
       {"tonalvia_web_host", {"tonalvia_web_parts", "tonalvia_console", "tonalvia_media"}},
       {"tonalvia_command_line", {"tonalvia_console"}},
   };

@@ -1,6 +1,6 @@
 // The audio worklet on its own (web/worklet.js in a stand-in of the audio thread's scope): it
 // plays the blocks at their frames, tells silence that was announced from a gap, and keeps at
-// most the last stretch of what it played.
+// most the last stretch of which frames it played and which were gaps.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -79,29 +79,31 @@ test('a silent block (no samples) plays zeros and a reset forgets everything hel
   assert.equal(last.gaps, 0);
 });
 
-test('the recording keeps what was played, silence as its length, the last stretch only', async () => {
+test('the recording keeps the frames each generation played and its gaps, the last stretch only', () => {
   const { send, play, posted } = makeWorklet({ reportFrames: 128, keepFrames: 3000 });
   send({ type: 'reset', generation: 1 });
-  let start = 0;
-  // 2 s of sound (1000 frames a second), 1 s of silence, 2 s of sound: 5 s played, 3 s kept.
-  for (const [frames, sound] of [
-    [2048, true],
-    [1024, false],
-    [2048, true],
-  ]) {
-    send({ type: 'block', generation: 1, start, frames, open: !sound, samples: sound ? ramp(frames, 1) : null });
-    start += frames;
-  }
-  play(40);
-  send({ type: 'recording', id: 7 });
-  const rec = posted.find((m) => m.type === 'recording');
+  // 2048 frames of sound, 200 missing (a gap), silence announced after 3000; then a new
+  // generation of 1024 frames, 100 of them missing after its first 128: 3072 + 1024 played.
+  send({ type: 'block', generation: 1, start: 0, frames: 2048, open: false, samples: ramp(2048, 1) });
+  send({ type: 'block', generation: 1, start: 2248, frames: 752, open: true, samples: null });
+  play(24);
+  // A pause plays no frames and is not in the recording.
+  send({ type: 'hold', on: true });
+  play(5);
+  send({ type: 'hold', on: false });
+  send({ type: 'reset', generation: 2 });
+  send({ type: 'block', generation: 2, start: 0, frames: 128, open: false, samples: ramp(128, 1) });
+  send({ type: 'block', generation: 2, start: 228, frames: 796, open: true, samples: null });
+  play(8);
+  send({ type: 'played', id: 7 });
+  const rec = posted.find((m) => m.type === 'played');
   assert.equal(rec.id, 7);
-  const frames = rec.chunks.reduce((n, c) => n + (typeof c === 'number' ? c : c.length), 0);
-  assert.equal(frames, 3000);
-  assert.ok(rec.chunks.some((c) => typeof c === 'number'), 'silence kept as a length');
-  // The end of what was kept is the end of what was played.
-  const lastSound = rec.chunks.filter((c) => typeof c !== 'number').at(-1);
-  assert.equal(lastSound.at(-1), 2048);
+  assert.equal(rec.dropped, 3072 + 1024 - 3000);
+  assert.deepEqual(JSON.parse(JSON.stringify(rec.runs)), [
+    { generation: 1, from: 1096, to: 3072, gaps: [2048, 2248] },
+    { generation: 2, from: 0, to: 1024, gaps: [128, 228] },
+  ]);
+  assert.ok(!posted.some((m) => m.samples), 'no samples are kept');
 });
 
 test('a change of ear moves each side on a raised cosine, and the stereo recording is what left', () => {
@@ -132,8 +134,15 @@ test('a change of ear moves each side on a raised cosine, and the stereo recordi
   }
   assert.deepEqual(left.slice(-30), Array.from(tone.subarray(90, 120)), 'both at the end');
   assert.deepEqual(right.slice(-30), Array.from(tone.subarray(90, 120)));
-  send({ type: 'recording', id: 1, stereo: true });
-  const [both] = posted.find((m) => m.type === 'recording').chunks;
-  assert.deepEqual(Array.from(both.filter((_, i) => i % 2 === 0)), left);
-  assert.deepEqual(Array.from(both.filter((_, i) => i % 2 === 1)), right);
+  // The recording's signal as the page hands it over, in two stretches: what left, channel by channel.
+  const both = [];
+  for (const [at, n] of [
+    [0, 50],
+    [50, 70],
+  ]) {
+    send({ type: 'stereo', id: at, at, samples: tone.slice(at, at + n) });
+    both.push(...posted.find((m) => m.type === 'stereo' && m.id === at).samples);
+  }
+  assert.deepEqual(both.filter((_, i) => i % 2 === 0), left);
+  assert.deepEqual(both.filter((_, i) => i % 2 === 1), right);
 });

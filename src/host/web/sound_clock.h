@@ -47,6 +47,10 @@ class SoundClock {
     return synthFrame - audioBase_ + workletBase_;
   }
   std::uint32_t generation() const { return generation_; }
+  // Where the present worklet run began: its frame workletBase() plays the synthesiser's
+  // audioBase() (only while audible).
+  std::uint64_t workletBase() const { return workletBase_; }
+  std::uint64_t audioBase() const { return audioBase_; }
 
  private:
   int rate_;

@@ -40,6 +40,12 @@ namespace tonalvia::web {
 namespace {
 
 WebHost* theHost = nullptr;
+// What the worklet played, for the page's recording: it outlives the host, as a recording may be
+// asked for after the program's end.
+std::unique_ptr<SoundLog> theLog;
+// The worklet keeps its last 10 minutes; the log a little more of heard frames, since some
+// rendered ones are never played (the lead when a run of the worklet ends, blocks that came late).
+constexpr std::uint64_t kKeptSeconds = 600 + 30;
 
 // While the program is busy (a sweep queues tones between its polls), return to the browser at
 // least this often, so that the page's key events and frames are never held up for long.
@@ -76,6 +82,8 @@ void WebHost::attach(const Attachment& pc) {
   updateColours();
   sampleRate_ = tonalvia_js_attach(screen.pixels.data(), colours_.data(), &screen.version);
   synth_ = std::make_unique<Synthesizer>(pc.tones, sampleRate_);
+  theLog = std::make_unique<SoundLog>(sampleRate_,
+                                      kKeptSeconds * static_cast<std::uint64_t>(sampleRate_));
   clock_ = std::make_unique<SoundClock>(sampleRate_);
   block_.resize(kMaxBlock);
   startMs_ = emscripten_get_now();
@@ -108,13 +116,15 @@ void WebHost::feedSound() {
   const std::uint64_t played = clock_->update(pageFrames(), report, synth_->position());
   keepBehindSound(wanted);
   // What the clock has passed without being rendered was never heard: it only moves the queue on.
-  if (synth_->position() < played) synth_->render(nullptr, played - synth_->position());
+  if (synth_->position() < played)
+    theLog->render(*synth_, pc_->tones, nullptr, played - synth_->position());
   if (!clock_->audible()) return;
+  theLog->mapped(clock_->generation(), clock_->workletBase(), clock_->audioBase());
   const std::uint64_t target = clock_->renderTarget();
   while (synth_->position() < target) {
     const std::uint64_t from = synth_->position();
     const std::size_t n = static_cast<std::size_t>(std::min(target - from, kMaxBlock));
-    synth_->render(block_.data(), n);
+    theLog->render(*synth_, pc_->tones, block_.data(), n);
     const bool silent = std::all_of(block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(n),
                                     [](float s) { return s == 0.0f; });
     // A silent block with nothing queued after it stays silent until the program queues a tone,
@@ -381,6 +391,24 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* tonalvia_wav_header(int rate, int chan
   static std::array<unsigned char, tonalvia::media::kWavHeaderSize> header;
   header = tonalvia::media::wavHeader(rate, channels, static_cast<std::uint64_t>(samples));
   return header.data();
+}
+
+// The recording: whether the log knows a worklet generation (its frames were played by this
+// program), and a stretch of one as it was rendered, in a buffer kept until the next call.
+EMSCRIPTEN_KEEPALIVE int tonalvia_recording_knows(double generation) {
+  return tonalvia::web::theLog &&
+         tonalvia::web::theLog->knows(static_cast<std::uint32_t>(generation));
+}
+
+EMSCRIPTEN_KEEPALIVE const float* tonalvia_recording_render(double generation, double workletFrame,
+                                                            int frames) {
+  static std::vector<float> chunk;
+  chunk.assign(static_cast<std::size_t>(std::max(frames, 0)), 0.0f);
+  if (tonalvia::web::theLog)
+    tonalvia::web::theLog->renderAgain(static_cast<std::uint32_t>(generation),
+                                       static_cast<std::uint64_t>(workletFrame), chunk.data(),
+                                       chunk.size());
+  return chunk.data();
 }
 
 // The name of a picture or recording saved now, in local time: "tonalvia-….png".

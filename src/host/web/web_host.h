@@ -10,6 +10,8 @@
 // the tone queue's clock (see SoundClock); time is the worker's monotonic clock since the program
 // started, less every stretch it stood still: while the page is hidden, while sound that was
 // asked for is starting, and wherever it would otherwise run ahead of what the worklet played.
+// Every render goes through a SoundLog, from which the page's recording is rendered again (the
+// worklet keeps no samples).
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -18,6 +20,7 @@
 
 #include "console/host.h"
 #include "host/web/sound_clock.h"
+#include "host/web/sound_log.h"
 #include "media/synthesizer.h"
 
 namespace tonalvia::web {
