@@ -116,6 +116,10 @@ const bridge = {
       state.wanted = wanted;
       post({ type: 'wanted', on: wanted });
     }
+    // A context suspended for silence is resumed by the page as soon as it hears that sound is
+    // wanted: it is starting from now on, not from when the page's answer comes back, or the
+    // queue's first tones would pass unheard (and the program's time run on) meanwhile.
+    if (wanted && state.phase === 'idle') state.phase = 'starting';
     return { running: live, held: state.phase === 'starting' && wanted, generation: state.generation, frames };
   },
 
@@ -364,7 +368,8 @@ self.onmessage = (e) => {
       hold(m.on);
       break;
     case 'sound':
-      state.phase = m.phase;
+      // An 'idle' sent before the page heard that sound is wanted again: the page resumes.
+      state.phase = m.phase === 'idle' && state.wanted ? 'starting' : m.phase;
       state.generation = m.generation;
       state.framesMovedAt = performance.now();
       state.lastFrames = -1;

@@ -6,6 +6,7 @@ engineSuite('chromium', {
   only: [
     'a short sweep on a quiet page is clean',
     'a short sweep on a quiet page sounds whole and on time',
+    'the first tones after a suspended context wait for the page\'s busy thread',
     'a sweep pass with a busy main thread',
   ],
 });

@@ -6,13 +6,15 @@ namespace tonalvia::web {
 
 std::uint64_t SoundClock::update(std::uint64_t pageFrames, const WorkletReport& report,
                                  std::uint64_t rendered) {
-  if (report.running && (!audible_ || report.generation != generation_)) {
-    // A worklet run begins: its first frame plays the synthesiser's next one. Whatever was
-    // rendered for an earlier run and never played counts as played, so nothing is played twice.
+  began_ = report.running && (!audible_ || report.generation != generation_);
+  if (began_) {
+    // A worklet run begins: the frame a margin past the one it reported plays the synthesiser's
+    // next one. Whatever was rendered for an earlier run and never played counts as played, so
+    // nothing is played twice.
     audible_ = true;
     generation_ = report.generation;
     audioBase_ = std::max(rendered, played_);
-    workletBase_ = report.frames;
+    workletBase_ = report.frames + startMargin();
   } else if (!report.running && (audible_ || report.held)) {
     audible_ = false;
     pageBase_ = played_;

@@ -28,6 +28,12 @@ class SoundClock {
   // by a frame or a garbage collection without a gap, and no more, since a tone queued now is
   // heard only after it.
   static constexpr std::uint64_t kLeadMs = 46;
+  // How far past the frame it reported a worklet run's first sound is put: the audio thread goes
+  // on playing while the first blocks are rendered and handed over, a whole device buffer (20 ms
+  // at the page's latency hint) at a time in some browsers, and a block that arrives for a frame
+  // already played is cut there. Till then the worklet plays silence, and the program's time
+  // waits for the sound as the tone queue does.
+  static constexpr std::uint64_t kStartMs = 30;
 
   explicit SoundClock(int sampleRate) : rate_(sampleRate) {}
 
@@ -42,6 +48,10 @@ class SoundClock {
   // just up to the clock while nothing is heard.
   std::uint64_t renderTarget() const { return audible_ ? played_ + lead() : played_; }
   std::uint64_t lead() const { return static_cast<std::uint64_t>(rate_) * kLeadMs / 1000; }
+  std::uint64_t startMargin() const { return static_cast<std::uint64_t>(rate_) * kStartMs / 1000; }
+  // Whether the last update began a worklet run: the margin before its first frame is then
+  // silence still to hand over.
+  bool began() const { return began_; }
   // The worklet's frame number of a synthesiser frame (only while audible).
   std::uint64_t workletFrame(std::uint64_t synthFrame) const {
     return synthFrame - audioBase_ + workletBase_;
@@ -55,11 +65,12 @@ class SoundClock {
  private:
   int rate_;
   bool audible_ = false;
+  bool began_ = false;
   std::uint64_t played_ = 0;
   // Page clock: played = pageBase_ + (pageFrames - pageStart_).
   std::uint64_t pageBase_ = 0;
   std::uint64_t pageStart_ = 0;
-  // Worklet clock: played = audioBase_ + (frames - workletBase_).
+  // Worklet clock: played = audioBase_ + (frames - workletBase_), not moving before workletBase_.
   std::uint32_t generation_ = 0;
   std::uint64_t audioBase_ = 0;
   std::uint64_t workletBase_ = 0;

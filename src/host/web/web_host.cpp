@@ -120,6 +120,12 @@ void WebHost::feedSound() {
     theLog->render(*synth_, pc_->tones, nullptr, played - synth_->position());
   if (!clock_->audible()) return;
   theLog->mapped(clock_->generation(), clock_->workletBase(), clock_->audioBase());
+  if (clock_->began()) {
+    // The frames before the run's first sound: silence that the worklet holds as written.
+    const std::uint64_t first = clock_->workletFrame(synth_->position());
+    tonalvia_js_feed(nullptr, static_cast<std::uint32_t>(clock_->startMargin()),
+                     static_cast<double>(first - clock_->startMargin()), clock_->generation(), 1);
+  }
   const std::uint64_t target = clock_->renderTarget();
   while (synth_->position() < target) {
     const std::uint64_t from = synth_->position();

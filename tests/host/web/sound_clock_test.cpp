@@ -12,6 +12,8 @@ namespace tonalvia::web {
 namespace {
 
 constexpr int kRate = 44100;
+// A run's first sound plays this many frames past the frame its first report gave.
+constexpr std::uint64_t kStart = std::uint64_t{kRate} * SoundClock::kStartMs / 1000;
 
 // One update: the page's time in frames, what the worklet last reported, how far the synthesiser
 // has rendered; and what the clock must say.
@@ -55,29 +57,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"PageClockUntilSoundStarts",
              {{0, kSilent, 0, 0, false}, {4410, kSilent, 0, 4410, false}}},
-        // The first report: the worklet's frame 0 plays the synthesiser's next frame.
+        // The first report: the worklet's frame a margin past it plays the synthesiser's next
+        // frame; the silence before it moves nothing.
         Case{"WorkletTakesOverWhereThePageStood",
              {{44100, kSilent, 44100, 44100, false},
               {44200, playing(1, 0), 44100, 44100, true},
-              {99999, playing(1, 512), 46000, 44612, true}}},
+              {44300, playing(1, kStart - 1), 45000, 44100, true},
+              {99999, playing(1, kStart + 512), 46000, 44612, true}}},
         // Reports that stop: the page's clock goes on from the worklet's last frame.
         Case{"PageClockAfterTheWorkletStops",
              {{0, playing(1, 0), 0, 0, true},
-              {1000, playing(1, 1024), 3000, 1024, true},
+              {1000, playing(1, kStart + 1024), 3000, 1024, true},
               {5000, kSilent, 3000, 1024, false},
               {6000, kSilent, 3000, 2024, false}}},
         // A new generation after a stop: what was rendered ahead and never played counts as
         // played, so the worklet's first frame is the synthesiser's next.
         Case{"NewGenerationStartsAfterTheRendered",
              {{0, playing(1, 0), 0, 0, true},
-              {1000, playing(1, 1024), 3000, 1024, true},
+              {1000, playing(1, kStart + 1024), 3000, 1024, true},
               {1100, kSilent, 3000, 1024, false},
               {1200, playing(2, 0), 3000, 3000, true},
-              {1300, playing(2, 256), 3300, 3256, true}}},
+              {1300, playing(2, kStart + 256), 3300, 3256, true}}},
         // A report of a newer generation without a stop in between starts over the same way.
         Case{"GenerationChangeWhilePlaying",
              {{0, playing(1, 0), 0, 0, true},
-              {0, playing(1, 2048), 4000, 2048, true},
+              {0, playing(1, kStart + 2048), 4000, 2048, true},
               {0, playing(2, 128), 4000, 4000, true}}},
         // Sound asked for after a silence: the queue waits while the context resumes, then the
         // worklet's first frame plays what comes next; the page's time meanwhile is not lost
@@ -87,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
               {2000, kStarting, 1000, 1000, false},
               {3000, kStarting, 1000, 1000, false},
               {3100, playing(3, 0), 1000, 1000, true},
-              {3200, playing(3, 128), 3000, 1128, true}}},
+              {3200, playing(3, kStart + 128), 3000, 1128, true}}},
         Case{"PageClockAgainWhenTheStartGivesUp",
              {{1000, kStarting, 0, 0, false},
               {5000, kStarting, 0, 0, false},
@@ -95,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Never backwards: the page's clock behind the worklet's last frame waits for it.
         Case{"NeverBackwards",
              {{10000, playing(1, 0), 0, 0, true},
-              {10000, playing(1, 5000), 7000, 5000, true},
+              {10000, playing(1, kStart + 5000), 7000, 5000, true},
               {10001, kSilent, 7000, 5000, false},
               {10000, kSilent, 7000, 5000, false}}}),
     [](const auto& tpi) { return std::string(tpi.param.name); });
@@ -104,10 +108,14 @@ TEST(Clock, RendersALeadAheadOnlyWhileHeard) {
   SoundClock clock(kRate);
   clock.update(1000, kSilent, 1000);
   EXPECT_EQ(clock.renderTarget(), 1000u);
+  EXPECT_FALSE(clock.began());
   clock.update(1000, playing(1, 0), 1000);
+  EXPECT_TRUE(clock.began()) << "the margin's silence is due";
   EXPECT_EQ(clock.renderTarget(), 1000u + kRate * SoundClock::kLeadMs / 1000);
-  EXPECT_EQ(clock.workletFrame(1000), 0u);
-  EXPECT_EQ(clock.workletFrame(1500), 500u);
+  EXPECT_EQ(clock.workletFrame(1000), kStart);
+  EXPECT_EQ(clock.workletFrame(1500), kStart + 500);
+  clock.update(1000, playing(1, 128), 3000);
+  EXPECT_FALSE(clock.began()) << "once a run";
 }
 
 }  // namespace

@@ -7,12 +7,8 @@
 // once. There the sink now and then hears what the worklet did not have: silences of a few
 // hundred samples with 0 gap frames in the worklet (Chromium, busy page). Until those are
 // traced (the worklet's frame count against the sink's, on a quiet machine) they report their
-// figures without failing the stage. Firefox's short sweep fails also on its own: after the
-// seconds of silence before it, the sink hears nothing of it (no sweep, no beep, 0 gap frames
-// in the worklet): the first sound after a suspended context does not reach Firefox's output.
+// figures without failing the stage. Firefox's short sweep holds there (it alone has no entry).
 const sinkUnderLoad = 'heard at the sink under the stage\'s parallel load: not yet steady from run to run';
-const firefoxAfterSilence =
-  'Firefox plays nothing of a sweep that follows seconds of silence (the worklet counts no gap)';
 const sweeps = [
   'a short sweep on a quiet page is clean',
   'a short sweep on a quiet page sounds whole and on time',
@@ -20,10 +16,9 @@ const sweeps = [
 ];
 export const expectedFailures = new Map(
   ['chromium', 'firefox', 'webkit'].flatMap((engine) =>
-    sweeps.map((name) => [
-      `${engine}: ${name}`,
-      engine === 'firefox' && name.startsWith('a short sweep') ? firefoxAfterSilence : sinkUnderLoad,
-    ])
+    sweeps
+      .filter((name) => engine !== 'firefox' || !name.startsWith('a short sweep'))
+      .map((name) => [`${engine}: ${name}`, sinkUnderLoad])
   )
 );
 

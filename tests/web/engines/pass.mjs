@@ -60,9 +60,16 @@ export async function sweepPass(page, url, pulse, { settings = delivered, busyMs
       window.busyTasks++;
     }, 500);
   }, busyMs);
-  // A click starts the sound and is no key for the program; then more than 5 s of quiet (the
-  // context may be suspended) before the pass starts, whose first tones must sound whole.
-  await page.click(900, 650);
+  // A click on the screen starts the sound and is no key for the program; then more than 5 s of
+  // quiet (the context may be suspended) before the pass starts, whose first tones must sound
+  // whole. On the screen, not at a fixed point beside it: the controls there lie where each
+  // engine's fonts put them, and in Firefox such a point was "Auslieferungszustand", whose
+  // restart on the delivered file turned a short pass into the 29 s one.
+  const centre = await page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  await page.click(centre.x, centre.y);
   await page.waitFor(() => window.tonalvia.sound === 'on', 5000);
   await sleep(4500);
   await page.press('1');
@@ -74,6 +81,9 @@ export async function sweepPass(page, url, pulse, { settings = delivered, busyMs
   await Promise.all([sleep(ms), during && during(page, ms)]);
   const { rate, left } = recorder ? await recorder.stop() : await pageRecording(page).then((r) => ({ rate: r.rate, left: r.samples }));
   const heard = sweepFigures(left, rate);
+  // The pass ran on the settings it was given, not on a file some click or restart put in force.
+  const stored = await page.evaluate(() => localStorage.getItem('tonalvia:Tonalvia.dat'));
+  if (stored !== settings.toString('latin1')) throw new Error('the pass did not run on the settings it was given');
   const { gaps, busyTasks } = await page.evaluate(() => ({ gaps: window.tonalvia.gaps, busyTasks: window.busyTasks }));
   return { heard, gaps, busyTasks, isolated, controlled };
 }

@@ -170,11 +170,12 @@ export function engineSuite(engine, { only } = {}) {
     assert.ok(Math.abs(run.heard.seconds - expected.seconds) <= SWEEP_TOLERANCE_S, text);
   };
 
-  // One short pass, judged by two tests: clean, and whole and on time.
+  // One short pass, judged by two tests: clean, and whole and on time. Steps of 20 Hz: the pass
+  // falls to the floor in 1.5 s.
   const short = {};
+  const shortSettings = Buffer.from(delivered.toString('latin1').replace(/^([^,]*),1,/, '$1,20,'), 'latin1');
   check('a short sweep on a quiet page is clean', async () => {
-    // Steps of 20 Hz: the pass falls to the floor in 1.5 s.
-    const settings = Buffer.from(delivered.toString('latin1').replace(/^([^,]*),1,/, '$1,20,'), 'latin1');
+    const settings = shortSettings;
     short.expected = referencePass(settings);
     assert.ok(short.expected.seconds > 1.4 && short.expected.seconds < 1.5, describe(short.expected));
     const page = await newPage();
@@ -187,6 +188,25 @@ export function engineSuite(engine, { only } = {}) {
   check('a short sweep on a quiet page sounds whole and on time', async () => {
     assert.ok(short.run, 'the short pass ran');
     onTime(short.run, short.expected, short.text);
+  });
+
+  check('the first tones after a suspended context wait for the page\'s busy thread', async () => {
+    // The short pass again, the page's thread held for 0.6 s from shortly before its first tone
+    // (2 s after ENTER): the page resumes the context only after that, and until it plays, the
+    // tone queue and the program's time wait rather than let the top of the sweep pass unheard.
+    const expected = short.expected || referencePass(shortSettings);
+    const page = await newPage();
+    const holdThread = (p) =>
+      p.evaluate(() => {
+        setTimeout(() => {
+          const t = performance.now();
+          while (performance.now() - t < 600);
+        }, 1800);
+      });
+    const run = await sweepPass(page, rig.url, rig.pulse, { settings: shortSettings, expected, during: holdThread });
+    const text = figures(run, expected);
+    console.log(`# ${engine}, held at the first tone: ${text}`);
+    onTime(run, expected, text);
   });
 
   check('a sweep pass with a busy main thread', async () => {
