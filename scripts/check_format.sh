@@ -24,7 +24,7 @@ fi
 if ! cmp -s tests/web/package-lock.json tests/web/node_modules/.tonalvia-lock 2>/dev/null; then
   (cd tests/web && npm ci --no-audit --no-fund >/dev/null && cp package-lock.json node_modules/.tonalvia-lock)
 fi
-if tests/web/node_modules/.bin/eslint -c tests/web/eslint.config.mjs web tests/web; then
+if tests/web/node_modules/.bin/eslint -c tests/web/eslint.config.mjs web tests/web bench; then
   echo "check_format: the JavaScript passes eslint"
 else
   echo "check_format: eslint found the problems above" >&2

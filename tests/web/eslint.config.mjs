@@ -1,6 +1,7 @@
 // The linter of the browser edition's JavaScript (the page's modules, the worker, the worklet,
-// the service worker) and of these tests; scripts/check_format.sh runs it from the repository's
-// top (its paths are from there) in the format stage.
+// the service worker), of these tests and of the benchmarks that drive a browser;
+// scripts/check_format.sh runs it from the repository's top (its paths are from there) in the
+// format stage.
 import js from '@eslint/js';
 import globals from 'globals';
 
@@ -50,7 +51,7 @@ export default [
     rules: { ...rules, 'no-var': 'off' },
   },
   {
-    files: ['tests/web/*.mjs'],
+    files: ['tests/web/*.mjs', 'tests/web/engines/*.mjs', 'bench/*.mjs'],
     languageOptions: { sourceType: 'module', globals: { ...globals.node, ...globals.browser } },
     rules,
   },
