@@ -42,6 +42,13 @@ class SoundClock {
   // just up to the clock while nothing is heard.
   std::uint64_t renderTarget() const { return audible_ ? played_ + lead() : played_; }
   std::uint64_t lead() const { return static_cast<std::uint64_t>(rate_) * kLeadMs / 1000; }
+  // Whether what is rendered ahead of the worklet has run down to half the lead, so that it
+  // must be topped up now rather than at the program's next wait. Half the lead outlasts one
+  // burst of the audio thread (it plays about 20 ms at a time) and the next wait of a program
+  // that is queuing tones; while nothing is heard there is no lead to keep.
+  bool runningShort(std::uint64_t rendered) const {
+    return !audible_ || rendered < played_ + lead() / 2;
+  }
   // The worklet's frame number of a synthesiser frame (only while audible).
   std::uint64_t workletFrame(std::uint64_t synthFrame) const {
     return synthFrame - audioBase_ + workletBase_;

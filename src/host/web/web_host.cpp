@@ -92,7 +92,7 @@ std::uint64_t WebHost::pageFrames() {
   return samplesBefore(now(), sampleRate_);
 }
 
-void WebHost::feedSound() {
+void WebHost::feedSound(bool queuing) {
   // Sound is wanted while tones are queued and until what the worklet holds has fallen silent.
   const bool wanted = pc_->tones.size() > 0 || (clock_->audible() && !soundOpen_);
   double r[4];
@@ -110,6 +110,12 @@ void WebHost::feedSound() {
   // What the clock has passed without being rendered was never heard: it only moves the queue on.
   if (synth_->position() < played) synth_->render(nullptr, played - synth_->position());
   if (!clock_->audible()) return;
+  // A program in the middle of queuing tones (a sweep fills the queue a step at a time) has not
+  // queued the rest yet: what is rendered now would end its sound where the queue ends for this
+  // moment, and the tones queued a moment later would follow a silence nobody meant (the
+  // worklet's frames move on in bursts, and one that lands between two steps moves the target
+  // by 20 ms). Unless the worklet would run short, the rendering waits for the program's wait.
+  if (queuing && !clock_->runningShort(synth_->position())) return;
   const std::uint64_t target = clock_->renderTarget();
   while (synth_->position() < target) {
     const std::uint64_t from = synth_->position();
@@ -134,8 +140,8 @@ void WebHost::updateColours() {
   }
 }
 
-void WebHost::service() {
-  feedSound();
+void WebHost::service(bool queuing) {
+  feedSound(queuing);
   if (pc_->screen.version != presentedVersion_) {
     presentedVersion_ = pc_->screen.version;
     updateColours();
@@ -213,10 +219,11 @@ void WebHost::noKeyWaiting() {
     tonalvia_js_started();
   }
   const std::uint64_t version = pc_->screen.version;
-  const bool onlyPolling = version == pollVersion_ && soundCalls_ == pollSoundCalls_;
+  const bool queuing = soundCalls_ != pollSoundCalls_;
+  const bool onlyPolling = version == pollVersion_ && !queuing;
   pollVersion_ = version;
   pollSoundCalls_ = soundCalls_;
-  service();
+  service(queuing);
   if (!onlyPolling) {
     // Busy: the program is doing something between its polls. Let the page in now and then.
     if (emscripten_get_now() - lastYieldMs_ >= kBusySliceMs) sleep(0, false);
