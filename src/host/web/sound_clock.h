@@ -24,12 +24,13 @@ struct WorkletReport {
 
 class SoundClock {
  public:
-  // How far ahead of the worklet the synthesiser renders: room for the page's thread to be late
-  // by a frame or a garbage collection without a gap, and no more, since a tone queued now is
-  // heard only after it.
+  // How far ahead of the worklet the synthesiser renders by default: room for the worker to be
+  // late by a frame or a garbage collection without a gap, and no more, since a tone queued now
+  // is heard only after it. The page may ask for more where its blocks reach the worklet later.
   static constexpr std::uint64_t kLeadMs = 46;
 
-  explicit SoundClock(int sampleRate) : rate_(sampleRate) {}
+  explicit SoundClock(int sampleRate, std::uint64_t leadMs = kLeadMs)
+      : rate_(sampleRate), leadMs_(leadMs) {}
 
   // Updates the clock; pageFrames is the page's time since program start in frames, rendered the
   // synthesiser's position. Returns the frames played, which never decreases.
@@ -41,13 +42,14 @@ class SoundClock {
   // How far the synthesiser should have rendered: ahead by the lead while the worklet plays,
   // just up to the clock while nothing is heard.
   std::uint64_t renderTarget() const { return audible_ ? played_ + lead() : played_; }
-  std::uint64_t lead() const { return static_cast<std::uint64_t>(rate_) * kLeadMs / 1000; }
-  // Whether what is rendered ahead of the worklet has run down to half the lead, so that it
-  // must be topped up now rather than at the program's next wait. Half the lead outlasts one
-  // burst of the audio thread (it plays about 20 ms at a time) and the next wait of a program
-  // that is queuing tones; while nothing is heard there is no lead to keep.
+  std::uint64_t lead() const { return static_cast<std::uint64_t>(rate_) * leadMs_ / 1000; }
+  // Whether what is rendered ahead of the worklet has run down to a quarter of the lead, so that
+  // it must be topped up now rather than at the program's next wait. One burst of the audio
+  // thread (Chromium plays some 20 ms at a time, WebKit 23 ms) leaves more than that, and a
+  // quarter still outlasts the few steps a program queuing tones takes to its next wait; while
+  // nothing is heard there is no lead to keep.
   bool runningShort(std::uint64_t rendered) const {
-    return !audible_ || rendered < played_ + lead() / 2;
+    return !audible_ || rendered < played_ + lead() / 4;
   }
   // The worklet's frame number of a synthesiser frame (only while audible).
   std::uint64_t workletFrame(std::uint64_t synthFrame) const {
@@ -57,6 +59,7 @@ class SoundClock {
 
  private:
   int rate_;
+  std::uint64_t leadMs_;
   bool audible_ = false;
   std::uint64_t played_ = 0;
   // Page clock: played = pageBase_ + (pageFrames - pageStart_).

@@ -23,6 +23,7 @@
 extern "C" {
 int tonalvia_js_attach(const std::uint8_t* pixels, const std::uint32_t* colours,
                        const std::uint64_t* version);
+int tonalvia_js_lead_ms();
 void tonalvia_js_sleep(double ms, int wakeOnSound);
 void tonalvia_js_report(double* out, int wanted);
 void tonalvia_js_feed(const float* samples, std::uint32_t frames, double workletFrame,
@@ -76,7 +77,9 @@ void WebHost::attach(const Attachment& pc) {
   updateColours();
   sampleRate_ = tonalvia_js_attach(screen.pixels.data(), colours_.data(), &screen.version);
   synth_ = std::make_unique<Synthesizer>(pc.tones, sampleRate_);
-  clock_ = std::make_unique<SoundClock>(sampleRate_);
+  const int leadMs = tonalvia_js_lead_ms();
+  clock_ = std::make_unique<SoundClock>(
+      sampleRate_, leadMs > 0 ? static_cast<std::uint64_t>(leadMs) : SoundClock::kLeadMs);
   block_.resize(kMaxBlock);
   startMs_ = emscripten_get_now();
   lastYieldMs_ = startMs_;
