@@ -6,6 +6,8 @@ engineSuite('chromium', {
   only: [
     'a short sweep on a quiet page is clean',
     'a short sweep on a quiet page sounds whole and on time',
+    'a short sweep over the message port is clean and on time',
+    'a short sweep whose worker is held up at its first tone is clean and on time',
     'a sweep pass with a busy main thread',
   ],
 });

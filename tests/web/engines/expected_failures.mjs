@@ -3,29 +3,18 @@
 // as a "todo" (node --test counts it, the stage does not fail on it). Empty while every check
 // passes in every engine: an entry is a known fault of the page, with its reason.
 //
-// The sweeps below are heard at a PulseAudio null sink while the stage runs four browsers at
-// once. There the sink now and then hears what the worklet did not have: silences of a few
-// hundred samples with 0 gap frames in the worklet (Chromium, busy page). Until those are
-// traced (the worklet's frame count against the sink's, on a quiet machine) they report their
-// figures without failing the stage. Firefox's short sweep fails also on its own: after the
-// seconds of silence before it, the sink hears nothing of it (no sweep, no beep, 0 gap frames
-// in the worklet): the first sound after a suspended context does not reach Firefox's output.
-const sinkUnderLoad = 'heard at the sink under the stage\'s parallel load: not yet steady from run to run';
+// Firefox's short sweeps: after the seconds of silence before them, the sink hears nothing (no
+// sweep, no beep, 0 gap frames in the worklet): the first sound after a suspended context does
+// not reach Firefox's output.
 const firefoxAfterSilence =
   'Firefox plays nothing of a sweep that follows seconds of silence (the worklet counts no gap)';
-const sweeps = [
+const shortSweeps = [
   'a short sweep on a quiet page is clean',
   'a short sweep on a quiet page sounds whole and on time',
-  'a sweep pass with a busy main thread',
+  'a short sweep over the message port is clean and on time',
+  'a short sweep whose worker is held up at its first tone is clean and on time',
 ];
-export const expectedFailures = new Map(
-  ['chromium', 'firefox', 'webkit'].flatMap((engine) =>
-    sweeps.map((name) => [
-      `${engine}: ${name}`,
-      engine === 'firefox' && name.startsWith('a short sweep') ? firefoxAfterSilence : sinkUnderLoad,
-    ])
-  )
-);
+export const expectedFailures = new Map(shortSweeps.map((name) => [`firefox: ${name}`, firefoxAfterSilence]));
 
 export function todo(engine, name) {
   return expectedFailures.get(`${engine}: ${name}`) || false;
