@@ -26,8 +26,11 @@ class SoundClock {
  public:
   // How far ahead of the worklet the synthesiser renders by default: room for the worker to be
   // late by a frame or a garbage collection without a gap, and no more, since a tone queued now
-  // is heard only after it. The page may ask for more where its blocks reach the worklet later.
-  static constexpr std::uint64_t kLeadMs = 46;
+  // is heard only after it. Two bursts of WebKit's audio thread (1024 frames, 23.2 ms at
+  // 44.1 kHz) and a few milliseconds: a worker that looks every 20 ms but wakes a little late
+  // under load sees two of them pass (with 46 ms the second played 20 frames past the end). The
+  // page may ask for more where its blocks reach the worklet later.
+  static constexpr std::uint64_t kLeadMs = 52;
 
   explicit SoundClock(int sampleRate, std::uint64_t leadMs = kLeadMs)
       : rate_(sampleRate), leadMs_(leadMs) {}
