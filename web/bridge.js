@@ -14,8 +14,15 @@ const SCREEN_H = 480;
 // A worklet whose frames have not moved for this long is not playing: the page's clock takes over.
 const REPORT_TIMEOUT_MS = 300;
 // With the worklet's frames in shared memory nothing wakes a wait for them: it looks this often,
-// well inside the 46 ms the synthesiser renders ahead (SoundClock::kLeadMs), and no more often.
+// well inside the 52 ms the synthesiser renders ahead (SoundClock::kLeadMs), and no more often.
 const RING_LOOK_MS = 20;
+// How far ahead of the worklet the synthesiser renders over the port (SoundClock::lead; over the
+// ring the host's own 52 ms, as a block is there the moment it is written). WebKit hands the
+// worklet its port messages one or two of its 23 ms bursts late: a quiet page's blocks came 0.4
+// to 1.5 bursts after their report, so that 46 and 60 ms left gaps in most passes, 70 ms had 0
+// to 20 ms to spare and 90 ms 20 ms at the least. 90 ms puts some 25 Hz of the sweep more
+// between a tone and the key that answers it, only where the page is not isolated.
+const PORT_LEAD_MS = 90;
 
 // The shared ring's control words (web/worklet.js reads and writes the same).
 const C = { WRITE_GEN: 0, WRITE_END: 1, OPEN: 2, READ_GEN: 3, READ_FRAMES: 4, GAPS: 5, HOLD: 6 };
@@ -66,6 +73,11 @@ const bridge = {
     // screen is still blank here.
     state.screen = { pixels, colours, version };
     return state.rate;
+  },
+
+  // 0: the host's own.
+  leadMs() {
+    return state.ctl ? 0 : PORT_LEAD_MS;
   },
 
   sleep(ms, wakeOnSound, wakeUp) {

@@ -6,6 +6,12 @@ mergeInto(LibraryManager.library, {
     return Module.tonalvia.attach(pixels, colours, version);
   },
 
+  // How far ahead of the worklet the synthesiser renders, in milliseconds, as the way to the
+  // worklet needs it; 0 for the host's own.
+  tonalvia_js_lead_ms: function () {
+    return Module.tonalvia.leadMs();
+  },
+
   tonalvia_js_sleep__deps: ['$Asyncify'],
   tonalvia_js_sleep: function (ms, wakeOnSound) {
     return Asyncify.handleSleep(function (wakeUp) {

@@ -7,6 +7,8 @@ engineSuite('chromium', {
     'a short sweep on a quiet page is clean',
     'a short sweep on a quiet page sounds whole and on time',
     'the first tones after a suspended context wait for the page\'s busy thread',
+    'a short sweep over the message port is clean and on time',
+    'a short sweep whose worker is held up at its first tone is clean and on time',
     'a sweep pass with a busy main thread',
   ],
 });

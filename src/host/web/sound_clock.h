@@ -24,10 +24,13 @@ struct WorkletReport {
 
 class SoundClock {
  public:
-  // How far ahead of the worklet the synthesiser renders: room for the page's thread to be late
-  // by a frame or a garbage collection without a gap, and no more, since a tone queued now is
-  // heard only after it.
-  static constexpr std::uint64_t kLeadMs = 46;
+  // How far ahead of the worklet the synthesiser renders by default: room for the worker to be
+  // late by a frame or a garbage collection without a gap, and no more, since a tone queued now
+  // is heard only after it. Two bursts of WebKit's audio thread (1024 frames, 23.2 ms at
+  // 44.1 kHz) and a few milliseconds: a worker that looks every 20 ms but wakes a little late
+  // under load sees two of them pass (with 46 ms the second played 20 frames past the end). The
+  // page may ask for more where its blocks reach the worklet later.
+  static constexpr std::uint64_t kLeadMs = 52;
   // How far past the frame it reported a worklet run's first sound is put: the audio thread goes
   // on playing while the first blocks are rendered and handed over, a whole device buffer (20 ms
   // at the page's latency hint) at a time in some browsers, and a block that arrives for a frame
@@ -35,7 +38,8 @@ class SoundClock {
   // waits for the sound as the tone queue does.
   static constexpr std::uint64_t kStartMs = 30;
 
-  explicit SoundClock(int sampleRate) : rate_(sampleRate) {}
+  explicit SoundClock(int sampleRate, std::uint64_t leadMs = kLeadMs)
+      : rate_(sampleRate), leadMs_(leadMs) {}
 
   // Updates the clock; pageFrames is the page's time since program start in frames, rendered the
   // synthesiser's position. Returns the frames played, which never decreases.
@@ -47,11 +51,19 @@ class SoundClock {
   // How far the synthesiser should have rendered: ahead by the lead while the worklet plays,
   // just up to the clock while nothing is heard.
   std::uint64_t renderTarget() const { return audible_ ? played_ + lead() : played_; }
-  std::uint64_t lead() const { return static_cast<std::uint64_t>(rate_) * kLeadMs / 1000; }
+  std::uint64_t lead() const { return static_cast<std::uint64_t>(rate_) * leadMs_ / 1000; }
   std::uint64_t startMargin() const { return static_cast<std::uint64_t>(rate_) * kStartMs / 1000; }
   // Whether the last update began a worklet run: the margin before its first frame is then
   // silence still to hand over.
   bool began() const { return began_; }
+  // Whether what is rendered ahead of the worklet has run down to a quarter of the lead, so that
+  // it must be topped up now rather than at the program's next wait. One burst of the audio
+  // thread (Chromium plays some 20 ms at a time, WebKit 23 ms) leaves more than that, and a
+  // quarter still outlasts the few steps a program queuing tones takes to its next wait; while
+  // nothing is heard there is no lead to keep.
+  bool runningShort(std::uint64_t rendered) const {
+    return !audible_ || rendered < played_ + lead() / 4;
+  }
   // The worklet's frame number of a synthesiser frame (only while audible).
   std::uint64_t workletFrame(std::uint64_t synthFrame) const {
     return synthFrame - audioBase_ + workletBase_;
@@ -64,6 +76,7 @@ class SoundClock {
 
  private:
   int rate_;
+  std::uint64_t leadMs_;
   bool audible_ = false;
   bool began_ = false;
   std::uint64_t played_ = 0;

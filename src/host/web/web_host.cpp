@@ -23,6 +23,7 @@
 extern "C" {
 int tonalvia_js_attach(const std::uint8_t* pixels, const std::uint32_t* colours,
                        const std::uint64_t* version);
+int tonalvia_js_lead_ms();
 void tonalvia_js_sleep(double ms, int wakeOnSound);
 void tonalvia_js_report(double* out, int wanted);
 void tonalvia_js_feed(const float* samples, std::uint32_t frames, double workletFrame,
@@ -84,7 +85,9 @@ void WebHost::attach(const Attachment& pc) {
   synth_ = std::make_unique<Synthesizer>(pc.tones, sampleRate_);
   theLog = std::make_unique<SoundLog>(sampleRate_,
                                       kKeptSeconds * static_cast<std::uint64_t>(sampleRate_));
-  clock_ = std::make_unique<SoundClock>(sampleRate_);
+  const int leadMs = tonalvia_js_lead_ms();
+  clock_ = std::make_unique<SoundClock>(
+      sampleRate_, leadMs > 0 ? static_cast<std::uint64_t>(leadMs) : SoundClock::kLeadMs);
   block_.resize(kMaxBlock);
   startMs_ = emscripten_get_now();
   lastYieldMs_ = startMs_;
@@ -100,7 +103,7 @@ std::uint64_t WebHost::pageFrames() {
   return samplesBefore(now(), sampleRate_);
 }
 
-void WebHost::feedSound() {
+void WebHost::feedSound(bool queuing) {
   // Sound is wanted while tones are queued and until what the worklet holds has fallen silent.
   const bool wanted = pc_->tones.size() > 0 || (clock_->audible() && !soundOpen_);
   double r[4];
@@ -126,6 +129,12 @@ void WebHost::feedSound() {
     tonalvia_js_feed(nullptr, static_cast<std::uint32_t>(clock_->startMargin()),
                      static_cast<double>(first - clock_->startMargin()), clock_->generation(), 1);
   }
+  // A program in the middle of queuing tones (a sweep fills the queue a step at a time) has not
+  // queued the rest yet: what is rendered now would end its sound where the queue ends for this
+  // moment, and the tones queued a moment later would follow a silence nobody meant (the
+  // worklet's frames move on in bursts, and one that lands between two steps moves the target
+  // by 20 ms). Unless the worklet would run short, the rendering waits for the program's wait.
+  if (queuing && !clock_->runningShort(synth_->position())) return;
   const std::uint64_t target = clock_->renderTarget();
   while (synth_->position() < target) {
     const std::uint64_t from = synth_->position();
@@ -150,8 +159,8 @@ void WebHost::updateColours() {
   }
 }
 
-void WebHost::service() {
-  feedSound();
+void WebHost::service(bool queuing) {
+  feedSound(queuing);
   if (pc_->screen.version != presentedVersion_) {
     presentedVersion_ = pc_->screen.version;
     updateColours();
@@ -229,10 +238,11 @@ void WebHost::noKeyWaiting() {
     tonalvia_js_started();
   }
   const std::uint64_t version = pc_->screen.version;
-  const bool onlyPolling = version == pollVersion_ && soundCalls_ == pollSoundCalls_;
+  const bool queuing = soundCalls_ != pollSoundCalls_;
+  const bool onlyPolling = version == pollVersion_ && !queuing;
   pollVersion_ = version;
   pollSoundCalls_ = soundCalls_;
-  service();
+  service(queuing);
   if (!onlyPolling) {
     // Busy: the program is doing something between its polls. Let the page in now and then.
     if (emscripten_get_now() - lastYieldMs_ >= kBusySliceMs) sleep(0, false);

@@ -78,8 +78,9 @@ class WebHost : public Host {
 
  private:
   // Brings the sound up to the clock and hands the screen to the page when it changed.
-  void service();
-  void feedSound();
+  // queuing: the program has queued a tone since it last polled, and may queue the next at once.
+  void service(bool queuing = false);
+  void feedSound(bool queuing);
   // The colour of each index as the canvas takes it, for the page to draw with.
   void updateColours();
   // Returns to the browser for at most ms milliseconds; a key, and with wakeOnSound the worklet's

@@ -118,5 +118,39 @@ TEST(Clock, RendersALeadAheadOnlyWhileHeard) {
   EXPECT_FALSE(clock.began()) << "once a run";
 }
 
+// What is rendered ahead must be topped up at once only when it has run down to a quarter of the
+// lead: one burst of the audio thread (20 to 23 ms) leaves more, so a program queuing tones is
+// not rendered for with its queue half filled. Nothing heard: nothing to wait for.
+TEST(Clock, RunsShortBelowAQuarterOfItsLead) {
+  struct Row {
+    std::uint64_t leadMs;
+    bool heard;
+    std::uint64_t aheadFrames;  // rendered beyond the frames played
+    bool short_;
+  };
+  const Row rows[] = {
+      {SoundClock::kLeadMs, true, kRate * SoundClock::kLeadMs / 1000, false},
+      {SoundClock::kLeadMs, true, kRate * (SoundClock::kLeadMs - 23) / 1000, false},
+      {SoundClock::kLeadMs, true, kRate * SoundClock::kLeadMs / 1000 / 4, false},
+      {SoundClock::kLeadMs, true, kRate * SoundClock::kLeadMs / 1000 / 4 - 1, true},
+      {SoundClock::kLeadMs, true, 0, true},
+      {90, true, kRate * 30 / 1000, false},
+      {90, true, kRate * 22 / 1000, true},
+      {SoundClock::kLeadMs, false, kRate, true},
+  };
+  for (const Row& r : rows) {
+    SoundClock clock(kRate, r.leadMs);
+    const WorkletReport report = r.heard ? playing(1, 0) : kSilent;
+    clock.update(1000, report, 1000);
+    clock.update(1000, r.heard ? playing(1, 4410) : kSilent, 1000);
+    const std::uint64_t played = clock.played();
+    EXPECT_EQ(clock.runningShort(played + r.aheadFrames), r.short_)
+        << "lead " << r.leadMs << " ms, heard " << r.heard << ", " << r.aheadFrames << " ahead";
+    if (r.heard) {
+      EXPECT_EQ(clock.renderTarget(), played + kRate * r.leadMs / 1000);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tonalvia::web

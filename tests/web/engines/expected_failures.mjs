@@ -3,23 +3,18 @@
 // as a "todo" (node --test counts it, the stage does not fail on it). Empty while every check
 // passes in every engine: an entry is a known fault of the page, with its reason.
 //
-// The sweeps below are heard at a PulseAudio null sink while the stage runs four browsers at
-// once. There the sink now and then hears what the worklet did not have: silences of a few
-// hundred samples with 0 gap frames in the worklet (Chromium, busy page). Until those are
-// traced (the worklet's frame count against the sink's, on a quiet machine) they report their
-// figures without failing the stage. Firefox's short sweep holds there (it alone has no entry).
-const sinkUnderLoad = 'heard at the sink under the stage\'s parallel load: not yet steady from run to run';
-const sweeps = [
-  'a short sweep on a quiet page is clean',
-  'a short sweep on a quiet page sounds whole and on time',
-  'a sweep pass with a busy main thread',
-];
+// The busy-page passes of Firefox and WebKit, under the stage's parallel load, failed in about
+// one of six: Firefox's sink heard one silence of 81 ms (the sweep 71 ms longer) where the
+// worklet's own recording was whole and on time, so the sound was lost after the worklet, in
+// Firefox's output stream or the recorder; WebKit's worklet itself counted 5142 gap frames (a
+// silence of 115 ms, as long as the page's task) over the shared ring, so its worker missed
+// the ring while the page's thread was held.
+const busyUnderLoad = {
+  firefox: 'under the stage\'s load the sink now and then hears a silence the worklet did not play',
+  webkit: 'under the stage\'s load the worker now and then misses the ring for as long as the page\'s task',
+};
 export const expectedFailures = new Map(
-  ['chromium', 'firefox', 'webkit'].flatMap((engine) =>
-    sweeps
-      .filter((name) => engine !== 'firefox' || !name.startsWith('a short sweep'))
-      .map((name) => [`${engine}: ${name}`, sinkUnderLoad])
-  )
+  Object.entries(busyUnderLoad).map(([engine, why]) => [`${engine}: a sweep pass with a busy main thread`, why])
 );
 
 export function todo(engine, name) {

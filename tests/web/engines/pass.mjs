@@ -35,7 +35,9 @@ async function pageRecording(page) {
 // runs on a visit after the service worker took control), quietMs (from the instructions to
 // ENTER; by default long enough that the sound has been silent for 5 s), expected (referencePass's
 // figures), during (what else a benchmark does while the pass runs).
-// Returns { heard, gaps, busyTasks, isolated, controlled }.
+// Returns { heard, played, gaps, busyTasks, isolated, controlled }: played, where the sink heard
+// a silence or a sweep of another length, is what the worklet itself played (its recording), so
+// that a fault tells on which side of the worklet it lies.
 export async function sweepPass(page, url, pulse, { settings = delivered, busyMs = 0, secondVisit = false, quietMs = 2000, expected, during }) {
   await page.goto(url);
   await page.waitFor(() => window.tonalvia && window.tonalvia.ready, 15000);
@@ -85,5 +87,7 @@ export async function sweepPass(page, url, pulse, { settings = delivered, busyMs
   const stored = await page.evaluate(() => localStorage.getItem('tonalvia:Tonalvia.dat'));
   if (stored !== settings.toString('latin1')) throw new Error('the pass did not run on the settings it was given');
   const { gaps, busyTasks } = await page.evaluate(() => ({ gaps: window.tonalvia.gaps, busyTasks: window.busyTasks }));
-  return { heard, gaps, busyTasks, isolated, controlled };
+  const faulty = !heard.sounded || heard.silences > 0 || heard.seconds === null || Math.abs(heard.seconds - expected.seconds) > 0.0005;
+  const played = recorder && faulty ? await pageRecording(page).then((r) => sweepFigures(r.samples, r.rate)) : null;
+  return { heard, played, gaps, busyTasks, isolated, controlled };
 }

@@ -15,6 +15,7 @@ import { launchEngine } from './engine.mjs';
 import { todo } from './expected_failures.mjs';
 import { referencePass, sweepPass } from './pass.mjs';
 import { startPulse } from './pulse.mjs';
+import { serveVariant } from './site_variant.mjs';
 
 
 // The bounds of one pass: no silence inside the sweep, nothing below 2500 Hz, and the sweep as
@@ -23,9 +24,29 @@ import { startPulse } from './pulse.mjs';
 // either rate.
 const SWEEP_TOLERANCE_S = 0.001;
 const LOW_BAND_BOUND_DB = -100;
+// Steps of 20 Hz: the pass falls to the floor in 1.5 s.
+const shortSettings = Buffer.from(delivered.toString('latin1').replace(/^([^,]*),1,/, '$1,20,'), 'latin1');
+
+// Appended to the program's worker (web/bridge.js, whose bridge, state and C it uses): at the
+// first sound asked for after silence, while the worklet plays, the worker's thread is held
+// until the worklet has played on by 10 ms, as a loaded machine takes a thread away just as a
+// sweep queues its first tone.
+const HOLD_UP_AT_FIRST_TONE = `{
+  const report = bridge.report;
+  let wanted = false;
+  bridge.report = (on) => {
+    if (on && !wanted && state.ctl && state.phase === 'running') {
+      const from = Atomics.load(state.ctl, C.READ_FRAMES);
+      const until = performance.now() + 200;
+      while (Atomics.load(state.ctl, C.READ_FRAMES) - from < state.rate / 100 && performance.now() < until);
+    }
+    wanted = on;
+    return report(on);
+  };
+}`;
 
 export function engineSuite(engine, { only } = {}) {
-  const rig = { folders: [], pages: [] };
+  const rig = { folders: [], pages: [], servers: [] };
   const wanted = (name) => !only || only.includes(name);
   const replayed = (script, settings) => {
     const dir = replay(script, settings);
@@ -58,6 +79,7 @@ export function engineSuite(engine, { only } = {}) {
     await rig.browser?.close();
     await rig.pulse?.stop();
     rig.served?.server.close();
+    for (const server of rig.servers) server.close();
     for (const f of rig.folders) fs.rmSync(f, { recursive: true, force: true });
   });
 
@@ -159,7 +181,8 @@ export function engineSuite(engine, { only } = {}) {
 
   const figures = (run, expected) =>
     `${describe(run.heard)}; the replay tool's ${expected.seconds.toFixed(4)} s; the worklet's gap frames ${run.gaps}, ` +
-    `${run.busyTasks} busy tasks, service worker in control: ${run.controlled}, cross-origin isolated: ${run.isolated}`;
+    `${run.busyTasks} busy tasks, service worker in control: ${run.controlled}, cross-origin isolated: ${run.isolated}` +
+    (run.played ? `; the worklet itself played: ${describe(run.played)}` : '');
   const clean = (run, text) => {
     assert.ok(run.heard.sounded && run.heard.seconds !== null, text);
     assert.equal(run.heard.silences, 0, text);
@@ -173,13 +196,15 @@ export function engineSuite(engine, { only } = {}) {
   // One short pass, judged by two tests: clean, and whole and on time. Steps of 20 Hz: the pass
   // falls to the floor in 1.5 s.
   const short = {};
-  const shortSettings = Buffer.from(delivered.toString('latin1').replace(/^([^,]*),1,/, '$1,20,'), 'latin1');
-  check('a short sweep on a quiet page is clean', async () => {
-    const settings = shortSettings;
-    short.expected = referencePass(settings);
+  const shortExpected = () => {
+    if (!short.expected) short.expected = referencePass(shortSettings);
     assert.ok(short.expected.seconds > 1.4 && short.expected.seconds < 1.5, describe(short.expected));
+    return short.expected;
+  };
+  check('a short sweep on a quiet page is clean', async () => {
+    const expected = shortExpected();
     const page = await newPage();
-    short.run = await sweepPass(page, rig.url, rig.pulse, { settings, expected: short.expected });
+    short.run = await sweepPass(page, rig.url, rig.pulse, { settings: shortSettings, expected });
     short.text = figures(short.run, short.expected);
     console.log(`# ${engine}, quiet page: ${short.text}`);
     assert.deepEqual(page.errors, []);
@@ -194,7 +219,7 @@ export function engineSuite(engine, { only } = {}) {
     // The short pass again, the page's thread held for 0.6 s from shortly before its first tone
     // (2 s after ENTER): the page resumes the context only after that, and until it plays, the
     // tone queue and the program's time wait rather than let the top of the sweep pass unheard.
-    const expected = short.expected || referencePass(shortSettings);
+    const expected = shortExpected();
     const page = await newPage();
     const holdThread = (p) =>
       p.evaluate(() => {
@@ -208,6 +233,34 @@ export function engineSuite(engine, { only } = {}) {
     console.log(`# ${engine}, held at the first tone: ${text}`);
     onTime(run, expected, text);
   });
+
+  // The short pass where the sound takes its other way, and where the worker meets a loaded
+  // machine: over the message port (no service worker installs and nothing isolates the page),
+  // and over the ring with the worker held up at the first tone (HOLD_UP_AT_FIRST_TONE; the
+  // page isolated by its headers alone).
+  const ways = [
+    ['a short sweep over the message port is clean and on time', { serviceWorker: false }, false],
+    [
+      'a short sweep whose worker is held up at its first tone is clean and on time',
+      { serviceWorker: false, isolating: true, appended: { 'bridge.js': HOLD_UP_AT_FIRST_TONE } },
+      true,
+    ],
+  ];
+  for (const [name, variant, isolated] of ways) {
+    check(name, async () => {
+      const expected = shortExpected();
+      const served = await serveVariant(rig.url, variant);
+      rig.servers.push(served.server);
+      const page = await newPage();
+      const run = await sweepPass(page, served.url, rig.pulse, { settings: shortSettings, expected });
+      const text = figures(run, expected);
+      console.log(`# ${engine}, ${name.replace(/ is clean and on time$/, '')}: ${text}`);
+      assert.deepEqual(page.errors, []);
+      assert.equal(run.isolated, isolated, text);
+      clean(run, text);
+      onTime(run, expected, text);
+    });
+  }
 
   check('a sweep pass with a busy main thread', async () => {
     // The delivered settings; the main thread held from the start screen on, the service
