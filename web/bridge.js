@@ -85,7 +85,8 @@ const bridge = {
     timer = setTimeout(wake, Math.max(0, ms));
   },
 
-  report(wanted) {
+  // What the worklet has played, as out[at ..]: running, held, generation, frames.
+  report(wanted, out, at) {
     const now = performance.now();
     let frames = 0;
     let live = false;
@@ -116,7 +117,10 @@ const bridge = {
       state.wanted = wanted;
       post({ type: 'wanted', on: wanted });
     }
-    return { running: live, held: state.phase === 'starting' && wanted, generation: state.generation, frames };
+    out[at] = live ? 1 : 0;
+    out[at + 1] = state.phase === 'starting' && wanted ? 1 : 0;
+    out[at + 2] = state.generation;
+    out[at + 3] = frames;
   },
 
   feed(data, frames, start, generation, open) {
@@ -127,8 +131,10 @@ const bridge = {
     }
     if (state.ctl) writeRing(data, frames, start, generation, open);
     else if (state.port) {
-      const block = { type: 'block', generation, start, frames, open, samples: data };
-      state.port.postMessage(block, data ? [data.buffer] : []);
+      // The samples are a view of the program's buffer: the port's block gets a copy to transfer.
+      const samples = data ? data.slice() : null;
+      const block = { type: 'block', generation, start, frames, open, samples };
+      state.port.postMessage(block, samples ? [samples.buffer] : []);
     }
   },
 

@@ -88,8 +88,8 @@ Time WebHost::now() {
   return static_cast<Time>(std::floor(ms * (static_cast<double>(kTimePerSecond) / 1000.0)));
 }
 
-std::uint64_t WebHost::pageFrames() {
-  return samplesBefore(now(), sampleRate_);
+std::uint64_t WebHost::pageFrames(Time t) const {
+  return samplesBefore(t, sampleRate_);
 }
 
 void WebHost::feedSound() {
@@ -105,8 +105,10 @@ void WebHost::feedSound() {
   // Sound asked for and on its way: the program's time waits for it, as the tone queue's clock
   // does, so that the first tone is heard whole and nothing the program times runs on unheard.
   standStill(kSoundStarting, report.held && wanted);
-  const std::uint64_t played = clock_->update(pageFrames(), report, synth_->position());
-  keepBehindSound(wanted);
+  // One reading of the clock for the whole service: a sweep services at every tone.
+  const Time t = now();
+  const std::uint64_t played = clock_->update(pageFrames(t), report, synth_->position());
+  keepBehindSound(wanted, t);
   // What the clock has passed without being rendered was never heard: it only moves the queue on.
   if (synth_->position() < played) synth_->render(nullptr, played - synth_->position());
   if (!clock_->audible()) return;
@@ -156,6 +158,9 @@ void WebHost::hold(bool on) {
 void WebHost::standStill(unsigned reason, bool on) {
   const unsigned before = still_;
   still_ = on ? (still_ | reason) : (still_ & ~reason);
+  // Asked at every service, for every tone of a sweep: the clock is read only when time starts
+  // or stops standing still.
+  if ((before != 0) == (still_ != 0)) return;
   const double ms = emscripten_get_now();
   if (!before && still_)
     stillAtMs_ = ms;
@@ -163,7 +168,7 @@ void WebHost::standStill(unsigned reason, bool on) {
     startMs_ += ms - stillAtMs_;  // the time stood still never passed for the program
 }
 
-void WebHost::keepBehindSound(bool wanted) {
+void WebHost::keepBehindSound(bool wanted, Time t) {
   if (!clock_->audible()) {
     anchored_ = false;
     return;
@@ -171,7 +176,7 @@ void WebHost::keepBehindSound(bool wanted) {
   if (!anchored_ || anchorGeneration_ != clock_->generation()) {
     anchored_ = true;
     anchorGeneration_ = clock_->generation();
-    anchorTime_ = now();
+    anchorTime_ = t;
     anchorPlayed_ = clock_->played();
     return;
   }
@@ -180,7 +185,7 @@ void WebHost::keepBehindSound(bool wanted) {
   const double playedMs = static_cast<double>(clock_->played() - anchorPlayed_) * 1000.0 /
                           static_cast<double>(sampleRate_);
   const double sinceMs =
-      static_cast<double>(now() - anchorTime_) * 1000.0 / static_cast<double>(kTimePerSecond);
+      static_cast<double>(t - anchorTime_) * 1000.0 / static_cast<double>(kTimePerSecond);
   const double ahead = sinceMs - playedMs - kAheadToleranceMs;
   // A worklet that plays slower than the clock (a sink that falls behind, a late audio thread)
   // slows the program down with it rather than letting tones pass unplayed.
@@ -190,6 +195,7 @@ void WebHost::keepBehindSound(bool wanted) {
 void WebHost::standStillWhileHeld() {
   // Nothing is serviced meanwhile: the tone queue moves only when the program's time does. The
   // page wakes the wait when it lets go; the long timer only keeps a lost wake from mattering.
+  if (!held_) return;
   while (held_) tonalvia_js_sleep(kHeldSleepMs, 0);
   lastYieldMs_ = emscripten_get_now();
 }

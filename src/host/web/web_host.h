@@ -82,13 +82,13 @@ class WebHost : public Host {
   // Returns to the browser for at most ms milliseconds; a key, and with wakeOnSound the worklet's
   // next report, end it early.
   void sleep(double ms, bool wakeOnSound);
-  std::uint64_t pageFrames();
+  std::uint64_t pageFrames(Time t) const;
   void standStillWhileHeld();
   // The reasons the program's time stands still; it goes on once none holds.
   enum StillReason : unsigned { kPageHidden = 1, kSoundStarting = 2 };
   void standStill(unsigned reason, bool on);
   // Pulls the program's time back to what the worklet has played, where it ran ahead.
-  void keepBehindSound(bool wanted);
+  void keepBehindSound(bool wanted, Time t);
 
   std::string settingsName_;
   const Attachment* pc_ = nullptr;
