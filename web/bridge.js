@@ -71,10 +71,12 @@ const bridge = {
   sleep(ms, wakeOnSound, wakeUp) {
     let done = false;
     let timer = 0;
-    const wake = () => {
+    // A wait for sound ends by its timer some 50 times a second: a timer that fired needs no
+    // clearing.
+    const wake = (fired) => {
       if (done) return;
       done = true;
-      clearTimeout(timer);
+      if (!fired) clearTimeout(timer);
       state.waker = null;
       wakeUp();
     };
@@ -82,7 +84,7 @@ const bridge = {
     state.wakeOnSound = wakeOnSound;
     // Shared frames wake nothing: a wait for sound looks again in time to keep the lead.
     if (wakeOnSound && state.ctl) ms = Math.min(ms, RING_LOOK_MS);
-    timer = setTimeout(wake, Math.max(0, ms));
+    timer = setTimeout(wake, Math.max(0, ms), true);
   },
 
   // What the worklet has played, as out[at ..]: running, held, generation, frames.

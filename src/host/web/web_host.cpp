@@ -44,6 +44,9 @@ WebHost* theHost = nullptr;
 // While the program is busy (a sweep queues tones between its polls), return to the browser at
 // least this often, so that the page's key events and frames are never held up for long.
 constexpr double kBusySliceMs = 8;
+// How often a busy program's polls service the sound: well inside the lead the synthesiser
+// renders ahead (SoundClock::kLeadMs).
+constexpr double kBusyServiceMs = 1;
 // How long one wait for a free slot of the tone queue may last while no sound is heard: the
 // page's clock then consumes the queue, and a slot frees within a tone unit or two.
 constexpr double kToneSlotWaitMs = 4;
@@ -138,6 +141,10 @@ void WebHost::updateColours() {
 
 void WebHost::service() {
   feedSound();
+  presentScreen();
+}
+
+void WebHost::presentScreen() {
   if (pc_->screen.version != presentedVersion_) {
     presentedVersion_ = pc_->screen.version;
     updateColours();
@@ -222,12 +229,21 @@ void WebHost::noKeyWaiting() {
   const bool onlyPolling = version == pollVersion_ && soundCalls_ == pollSoundCalls_;
   pollVersion_ = version;
   pollSoundCalls_ = soundCalls_;
-  service();
   if (!onlyPolling) {
-    // Busy: the program is doing something between its polls. Let the page in now and then.
-    if (emscripten_get_now() - lastYieldMs_ >= kBusySliceMs) sleep(0, false);
+    // Busy: the program is doing something between its polls; a sweep queues a tone between
+    // each two, some 580 a second. The worklet's frames move only every few milliseconds, and
+    // every wait services the sound anyway: here it is serviced at most every kBusyServiceMs.
+    const double ms = emscripten_get_now();
+    if (ms - lastBusyServiceMs_ >= kBusyServiceMs) {
+      lastBusyServiceMs_ = ms;
+      feedSound();
+    }
+    presentScreen();
+    // Let the page in now and then.
+    if (ms - lastYieldMs_ >= kBusySliceMs) sleep(0, false);
     return;
   }
+  service();
   // The program does nothing but wait for a key: sleep until one arrives, or until the next
   // clock tick, where a timer event or a counted pause may be due.
   const Time t = now();

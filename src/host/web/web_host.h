@@ -77,6 +77,7 @@ class WebHost : public Host {
   // Brings the sound up to the clock and hands the screen to the page when it changed.
   void service();
   void feedSound();
+  void presentScreen();
   // The colour of each index as the canvas takes it, for the page to draw with.
   void updateColours();
   // Returns to the browser for at most ms milliseconds; a key, and with wakeOnSound the worklet's
@@ -107,6 +108,7 @@ class WebHost : public Host {
   std::vector<float> block_;
   bool soundOpen_ = true;  // what the worklet holds ends in silence that lasts
   double lastYieldMs_ = 0;
+  double lastBusyServiceMs_ = 0;
   bool polled_ = false;
   std::string png_;
   std::array<std::uint32_t, 16> colours_{};
