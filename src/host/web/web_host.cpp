@@ -202,7 +202,6 @@ void WebHost::keepBehindSound(bool wanted, Time t) {
 void WebHost::standStillWhileHeld() {
   // Nothing is serviced meanwhile: the tone queue moves only when the program's time does. The
   // page wakes the wait when it lets go; the long timer only keeps a lost wake from mattering.
-  if (!held_) return;
   while (held_) tonalvia_js_sleep(kHeldSleepMs, 0);
   lastYieldMs_ = emscripten_get_now();
 }
