@@ -83,10 +83,12 @@ const bridge = {
   sleep(ms, wakeOnSound, wakeUp) {
     let done = false;
     let timer = 0;
-    const wake = () => {
+    // A wait for sound ends by its timer some 50 times a second: a timer that fired needs no
+    // clearing.
+    const wake = (fired) => {
       if (done) return;
       done = true;
-      clearTimeout(timer);
+      if (!fired) clearTimeout(timer);
       state.waker = null;
       wakeUp();
     };
@@ -94,10 +96,11 @@ const bridge = {
     state.wakeOnSound = wakeOnSound;
     // Shared frames wake nothing: a wait for sound looks again in time to keep the lead.
     if (wakeOnSound && state.ctl) ms = Math.min(ms, RING_LOOK_MS);
-    timer = setTimeout(wake, Math.max(0, ms));
+    timer = setTimeout(wake, Math.max(0, ms), true);
   },
 
-  report(wanted) {
+  // What the worklet has played, as out[at ..]: running, held, generation, frames.
+  report(wanted, out, at) {
     const now = performance.now();
     let frames = 0;
     let live = false;
@@ -132,7 +135,10 @@ const bridge = {
     // wanted: it is starting from now on, not from when the page's answer comes back, or the
     // queue's first tones would pass unheard (and the program's time run on) meanwhile.
     if (wanted && state.phase === 'idle') state.phase = 'starting';
-    return { running: live, held: state.phase === 'starting' && wanted, generation: state.generation, frames };
+    out[at] = live ? 1 : 0;
+    out[at + 1] = state.phase === 'starting' && wanted ? 1 : 0;
+    out[at + 2] = state.generation;
+    out[at + 3] = frames;
   },
 
   feed(data, frames, start, generation, open) {
@@ -143,8 +149,10 @@ const bridge = {
     }
     if (state.ctl) writeRing(data, frames, start, generation, open);
     else if (state.port) {
-      const block = { type: 'block', generation, start, frames, open, samples: data };
-      state.port.postMessage(block, data ? [data.buffer] : []);
+      // The samples are a view of the program's buffer: the port's block gets a copy to transfer.
+      const samples = data ? data.slice() : null;
+      const block = { type: 'block', generation, start, frames, open, samples };
+      state.port.postMessage(block, samples ? [samples.buffer] : []);
     }
   },
 

@@ -19,17 +19,16 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // Called for every tone a sweep queues: the answer goes straight into the program's memory,
+  // with no object made for it.
   tonalvia_js_report: function (out, wanted) {
-    var r = Module.tonalvia.report(wanted !== 0);
-    HEAPF64[out >> 3] = r.running ? 1 : 0;
-    HEAPF64[(out >> 3) + 1] = r.held ? 1 : 0;
-    HEAPF64[(out >> 3) + 2] = r.generation;
-    HEAPF64[(out >> 3) + 3] = r.frames;
+    Module.tonalvia.report(wanted !== 0, HEAPF64, out >> 3);
   },
 
   tonalvia_js_feed: function (samples, frames, workletFrame, generation, open) {
-    // A copy: the block travels to the audio thread, the synthesiser's buffer is used again.
-    var data = samples ? HEAPF32.slice(samples >> 2, (samples >> 2) + frames) : null;
+    // A view of the synthesiser's buffer, which it uses again: the bridge copies it where it
+    // goes (the shared ring, or a block of its own for a port), and keeps no reference.
+    var data = samples ? HEAPF32.subarray(samples >> 2, (samples >> 2) + frames) : null;
     Module.tonalvia.feed(data, frames, workletFrame, generation, open !== 0);
   },
 

@@ -51,6 +51,9 @@ constexpr std::uint64_t kKeptSeconds = 600 + 30;
 // While the program is busy (a sweep queues tones between its polls), return to the browser at
 // least this often, so that the page's key events and frames are never held up for long.
 constexpr double kBusySliceMs = 8;
+// How often a busy program's polls service the sound: well inside the lead the synthesiser
+// renders ahead (SoundClock::kLeadMs).
+constexpr double kBusyServiceMs = 1;
 // How long one wait for a free slot of the tone queue may last while no sound is heard: the
 // page's clock then consumes the queue, and a slot frees within a tone unit or two.
 constexpr double kToneSlotWaitMs = 4;
@@ -99,8 +102,8 @@ Time WebHost::now() {
   return static_cast<Time>(std::floor(ms * (static_cast<double>(kTimePerSecond) / 1000.0)));
 }
 
-std::uint64_t WebHost::pageFrames() {
-  return samplesBefore(now(), sampleRate_);
+std::uint64_t WebHost::pageFrames(Time t) const {
+  return samplesBefore(t, sampleRate_);
 }
 
 void WebHost::feedSound(bool queuing) {
@@ -116,8 +119,10 @@ void WebHost::feedSound(bool queuing) {
   // Sound asked for and on its way: the program's time waits for it, as the tone queue's clock
   // does, so that the first tone is heard whole and nothing the program times runs on unheard.
   standStill(kSoundStarting, report.held && wanted);
-  const std::uint64_t played = clock_->update(pageFrames(), report, synth_->position());
-  keepBehindSound(wanted);
+  // One reading of the clock for the whole service: a sweep services at every tone.
+  const Time t = now();
+  const std::uint64_t played = clock_->update(pageFrames(t), report, synth_->position());
+  keepBehindSound(wanted, t);
   // What the clock has passed without being rendered was never heard: it only moves the queue on.
   if (synth_->position() < played)
     theLog->render(*synth_, pc_->tones, nullptr, played - synth_->position());
@@ -161,6 +166,10 @@ void WebHost::updateColours() {
 
 void WebHost::service(bool queuing) {
   feedSound(queuing);
+  presentScreen();
+}
+
+void WebHost::presentScreen() {
   if (pc_->screen.version != presentedVersion_) {
     presentedVersion_ = pc_->screen.version;
     updateColours();
@@ -181,6 +190,9 @@ void WebHost::hold(bool on) {
 void WebHost::standStill(unsigned reason, bool on) {
   const unsigned before = still_;
   still_ = on ? (still_ | reason) : (still_ & ~reason);
+  // Asked at every service, for every tone of a sweep: the clock is read only when time starts
+  // or stops standing still.
+  if ((before != 0) == (still_ != 0)) return;
   const double ms = emscripten_get_now();
   if (!before && still_)
     stillAtMs_ = ms;
@@ -188,7 +200,7 @@ void WebHost::standStill(unsigned reason, bool on) {
     startMs_ += ms - stillAtMs_;  // the time stood still never passed for the program
 }
 
-void WebHost::keepBehindSound(bool wanted) {
+void WebHost::keepBehindSound(bool wanted, Time t) {
   if (!clock_->audible()) {
     anchored_ = false;
     return;
@@ -196,7 +208,7 @@ void WebHost::keepBehindSound(bool wanted) {
   if (!anchored_ || anchorGeneration_ != clock_->generation()) {
     anchored_ = true;
     anchorGeneration_ = clock_->generation();
-    anchorTime_ = now();
+    anchorTime_ = t;
     anchorPlayed_ = clock_->played();
     return;
   }
@@ -205,7 +217,7 @@ void WebHost::keepBehindSound(bool wanted) {
   const double playedMs = static_cast<double>(clock_->played() - anchorPlayed_) * 1000.0 /
                           static_cast<double>(sampleRate_);
   const double sinceMs =
-      static_cast<double>(now() - anchorTime_) * 1000.0 / static_cast<double>(kTimePerSecond);
+      static_cast<double>(t - anchorTime_) * 1000.0 / static_cast<double>(kTimePerSecond);
   const double ahead = sinceMs - playedMs - kAheadToleranceMs;
   // A worklet that plays slower than the clock (a sink that falls behind, a late audio thread)
   // slows the program down with it rather than letting tones pass unplayed.
@@ -242,12 +254,21 @@ void WebHost::noKeyWaiting() {
   const bool onlyPolling = version == pollVersion_ && !queuing;
   pollVersion_ = version;
   pollSoundCalls_ = soundCalls_;
-  service(queuing);
   if (!onlyPolling) {
-    // Busy: the program is doing something between its polls. Let the page in now and then.
-    if (emscripten_get_now() - lastYieldMs_ >= kBusySliceMs) sleep(0, false);
+    // Busy: the program is doing something between its polls; a sweep queues a tone between
+    // each two, some 580 a second. The worklet's frames move only every few milliseconds, and
+    // every wait services the sound anyway: here it is serviced at most every kBusyServiceMs.
+    const double ms = emscripten_get_now();
+    if (ms - lastBusyServiceMs_ >= kBusyServiceMs) {
+      lastBusyServiceMs_ = ms;
+      feedSound(queuing);
+    }
+    presentScreen();
+    // Let the page in now and then.
+    if (ms - lastYieldMs_ >= kBusySliceMs) sleep(0, false);
     return;
   }
+  service();
   // The program does nothing but wait for a key: sleep until one arrives, or until the next
   // clock tick, where a timer event or a counted pause may be due.
   const Time t = now();

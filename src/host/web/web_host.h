@@ -81,18 +81,19 @@ class WebHost : public Host {
   // queuing: the program has queued a tone since it last polled, and may queue the next at once.
   void service(bool queuing = false);
   void feedSound(bool queuing);
+  void presentScreen();
   // The colour of each index as the canvas takes it, for the page to draw with.
   void updateColours();
   // Returns to the browser for at most ms milliseconds; a key, and with wakeOnSound the worklet's
   // next report, end it early.
   void sleep(double ms, bool wakeOnSound);
-  std::uint64_t pageFrames();
+  std::uint64_t pageFrames(Time t) const;
   void standStillWhileHeld();
   // The reasons the program's time stands still; it goes on once none holds.
   enum StillReason : unsigned { kPageHidden = 1, kSoundStarting = 2 };
   void standStill(unsigned reason, bool on);
   // Pulls the program's time back to what the worklet has played, where it ran ahead.
-  void keepBehindSound(bool wanted);
+  void keepBehindSound(bool wanted, Time t);
 
   std::string settingsName_;
   const Attachment* pc_ = nullptr;
@@ -111,6 +112,7 @@ class WebHost : public Host {
   std::vector<float> block_;
   bool soundOpen_ = true;  // what the worklet holds ends in silence that lasts
   double lastYieldMs_ = 0;
+  double lastBusyServiceMs_ = 0;
   bool polled_ = false;
   std::string png_;
   std::array<std::uint32_t, 16> colours_{};
