@@ -34,14 +34,14 @@ const shortSettings = Buffer.from(delivered.toString('latin1').replace(/^([^,]*)
 const HOLD_UP_AT_FIRST_TONE = `{
   const report = bridge.report;
   let wanted = false;
-  bridge.report = (on) => {
+  bridge.report = (on, out, at) => {
     if (on && !wanted && state.ctl && state.phase === 'running') {
       const from = Atomics.load(state.ctl, C.READ_FRAMES);
       const until = performance.now() + 200;
       while (Atomics.load(state.ctl, C.READ_FRAMES) - from < state.rate / 100 && performance.now() < until);
     }
     wanted = on;
-    return report(on);
+    return report(on, out, at);
   };
 }`;
 
