@@ -46,11 +46,12 @@ export const screenWalk = [
 ];
 
 // A plain static server, as any would serve the site: no special headers.
-export function serveSite() {
+// refuse(name): files answered as missing, as a broken upload would.
+export function serveSite({ refuse = () => false } = {}) {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
     const file = path.join(site, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    if (refuse(name) || !file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       res.writeHead(404);
       res.end();
       return;

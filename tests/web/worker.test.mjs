@@ -3,9 +3,9 @@
 // audio session is asked for playback and its interruption is a pause, and a worker that does not
 // load or is stopped leaves a note and no half-started program.
 import assert from 'node:assert/strict';
-import { describe, test } from 'node:test';
+import { after, describe, test } from 'node:test';
 
-import { browserForTests, delivered, openPage, press, sleep } from './support.mjs';
+import { browserForTests, delivered, openPage, press, serveSite, sleep } from './support.mjs';
 
 const rig = browserForTests();
 
@@ -135,9 +135,11 @@ test('bad input: a worker that does not load leaves a note and nothing started',
   const context = await rig.browser.createBrowserContext();
   const page = await context.newPage();
   await page.evaluateOnNewDocument(withoutServiceWorker);
-  await page.setRequestInterception(true);
-  page.on('request', (r) => (r.url().includes('tonalvia-program.wasm') ? r.abort() : r.continue()));
-  await page.goto(rig.url, { waitUntil: 'load' });
+  // The server itself refuses the program: the page's request interception does not reliably
+  // see what a worker fetches.
+  const broken = await serveSite({ refuse: (name) => name.endsWith('tonalvia-program.wasm') });
+  after(() => broken.server.close());
+  await page.goto(broken.url, { waitUntil: 'load' });
   await page.waitForFunction(() => !document.getElementById('file-note').hidden, { timeout: 10000 });
   const text = await page.$eval('#file-note', (n) => n.textContent);
   assert.match(text, /^Das Programm konnte nicht geladen werden/);
