@@ -115,43 +115,22 @@ Synthesizer::Synthesizer(ToneQueue& queue, int sampleRate) : queue_(queue), rate
 
 Synthesizer::Synthesizer(ToneQueue& queue, int sampleRate, Time from)
     : Synthesizer(queue, sampleRate) {
-  pos_ = samplesBefore(from, sampleRate);
+  s_.pos = samplesBefore(from, sampleRate);
   // Every tone queued so far has finished; a cut among them has nothing left to cut.
-  cutSeen_ = queue.cutMark();
-  head_ = known_ = queue.pushed();
-}
-
-Synthesizer::State Synthesizer::state() const {
-  return State{pos_,     head_,      known_,        cutSeen_,   placed_,     silenced_,
-               phase_,   increment_, tunedDivisor_, glides_,    glideCount_, glidesEnd_,
-               envFrom_, envTo_,     envGainFrom_,  envGainTo_, attackFrom_};
+  s_.cutSeen = queue.cutMark();
+  s_.head = s_.known = queue.pushed();
 }
 
 Synthesizer::Synthesizer(ToneQueue& queue, int sampleRate, const State& from)
     : Synthesizer(queue, sampleRate) {
-  pos_ = from.pos;
-  head_ = from.head;
-  known_ = from.known;
-  cutSeen_ = from.cutSeen;
-  placed_ = from.placed;
-  silenced_ = from.silenced;
-  phase_ = from.phase;
-  increment_ = from.increment;
-  tunedDivisor_ = from.tunedDivisor;
-  glides_ = from.glides;
-  glideCount_ = from.glideCount;
-  glidesEnd_ = from.glidesEnd;
-  envFrom_ = from.envFrom;
-  envTo_ = from.envTo;
-  envGainFrom_ = from.envGainFrom;
-  envGainTo_ = from.envGainTo;
-  attackFrom_ = from.attackFrom;
-  if (tunedDivisor_ != 0) shape();
-  for (std::uint64_t i = head_; i < known_; ++i) queue.push({placed(i).divisor, placed(i).units});
+  s_ = from;
+  if (s_.tunedDivisor != 0) shape();
+  for (std::uint64_t i = s_.head; i < s_.known; ++i)
+    queue.push({placed(i).divisor, placed(i).units});
 }
 
 std::uint64_t Synthesizer::position() const {
-  return pos_;
+  return s_.pos;
 }
 int Synthesizer::sampleRate() const {
   return rate_;
@@ -174,35 +153,35 @@ bool Synthesizer::audible(std::uint32_t divisor) const {
 }
 
 void Synthesizer::observe() {
-  if (silenced_) return;
+  if (s_.silenced) return;
   if (queue_.silenced()) {
     beginSilence();
     return;
   }
   const std::uint64_t cut = queue_.cutMark();
   const std::uint64_t pushed = queue_.pushed();
-  for (; known_ < pushed; ++known_) {
-    const Tone t = queue_.tone(known_);
+  for (; s_.known < pushed; ++s_.known) {
+    const Tone t = queue_.tone(s_.known);
     // Back to back after the tone before it; into an idle queue at the next grid point.
     const std::uint64_t start =
-        known_ > head_ ? placed(known_ - 1).endUnit : unitAtOrAfterSample(pos_);
-    placed(known_) = {start, start + t.units, t.divisor, t.units};
+        s_.known > s_.head ? placed(s_.known - 1).endUnit : unitAtOrAfterSample(s_.pos);
+    placed(s_.known) = {start, start + t.units, t.divisor, t.units};
   }
-  if (cut > cutSeen_) {
-    cutSeen_ = cut;
-    if (cut > head_) {
+  if (cut > s_.cutSeen) {
+    s_.cutSeen = cut;
+    if (cut > s_.head) {
       // Switching off takes effect at a clock tick, as the tick interrupt services the queue: the
       // next one at least a millisecond away, so that the sound can still fall smoothly.
       const std::uint64_t tickUnit =
-          (unitAtOrAfterSample(pos_ + fadeSamples_) + kUnitsPerTick - 1) / kUnitsPerTick *
+          (unitAtOrAfterSample(s_.pos + fadeSamples_) + kUnitsPerTick - 1) / kUnitsPerTick *
           kUnitsPerTick;
-      for (std::uint64_t i = head_; i < cut; ++i) {
+      for (std::uint64_t i = s_.head; i < cut; ++i) {
         Placed& p = placed(i);
         p.startUnit = std::min(p.startUnit, tickUnit);
         p.endUnit = std::min(p.endUnit, tickUnit);
       }
       // Tones queued after the cut are not cut: they follow the shortened ones without a gap.
-      for (std::uint64_t i = cut; i < known_; ++i) {
+      for (std::uint64_t i = cut; i < s_.known; ++i) {
         Placed& p = placed(i);
         p.startUnit = placed(i - 1).endUnit;
         p.endUnit = p.startUnit + p.units;
@@ -212,25 +191,25 @@ void Synthesizer::observe() {
 }
 
 void Synthesizer::beginSilence() {
-  silenced_ = true;
-  const double gain = envelopeAt(pos_);
+  s_.silenced = true;
+  const double gain = envelopeAt(s_.pos);
   if (gain > 0) {
-    setEnvelope(pos_, pos_ + fadeSamples_, gain, 0);
+    setEnvelope(s_.pos, s_.pos + fadeSamples_, gain, 0);
   } else {
-    setEnvelope(pos_, pos_, 0, 0);
+    setEnvelope(s_.pos, s_.pos, 0, 0);
   }
-  head_ = known_ = queue_.pushed();
-  queue_.finishedUpTo(head_);
+  s_.head = s_.known = queue_.pushed();
+  queue_.finishedUpTo(s_.head);
 }
 
 void Synthesizer::retireFinished() {
   bool retired = false;
-  while (head_ < known_ && pos_ >= sampleAtUnit(placed(head_).endUnit)) {
-    ++head_;
+  while (s_.head < s_.known && s_.pos >= sampleAtUnit(placed(s_.head).endUnit)) {
+    ++s_.head;
     retired = true;
   }
   if (retired) {
-    queue_.finishedUpTo(head_);
+    queue_.finishedUpTo(s_.head);
     observe();
   }
 }
@@ -238,9 +217,9 @@ void Synthesizer::retireFinished() {
 std::uint64_t Synthesizer::soundEnd() {
   // The end of the run of audible tones that begins with the playing one: where the sound falls
   // into silence unless more tones arrive.
-  std::uint64_t i = head_;
+  std::uint64_t i = s_.head;
   std::uint64_t endUnit = placed(i).endUnit;
-  for (++i; i < known_; ++i) {
+  for (++i; i < s_.known; ++i) {
     const Placed& p = placed(i);
     if (p.startUnit != endUnit || !audible(p.divisor)) break;
     endUnit = p.endUnit;
@@ -250,37 +229,38 @@ std::uint64_t Synthesizer::soundEnd() {
 
 void Synthesizer::setEnvelope(std::uint64_t from, std::uint64_t to, double gainFrom,
                               double gainTo) {
-  envFrom_ = from;
-  envTo_ = to;
-  envGainFrom_ = gainFrom;
-  envGainTo_ = gainTo;
+  s_.envFrom = from;
+  s_.envTo = to;
+  s_.envGainFrom = gainFrom;
+  s_.envGainTo = gainTo;
 }
 
 double Synthesizer::envelopeAt(std::uint64_t sample) const {
-  if (sample >= envTo_) return envGainTo_;
-  if (sample <= envFrom_) return envGainFrom_;
-  const double x = static_cast<double>(sample - envFrom_) / static_cast<double>(envTo_ - envFrom_);
-  return envGainFrom_ + (envGainTo_ - envGainFrom_) * raisedCosine(x);
+  if (sample >= s_.envTo) return s_.envGainTo;
+  if (sample <= s_.envFrom) return s_.envGainFrom;
+  const double x =
+      static_cast<double>(sample - s_.envFrom) / static_cast<double>(s_.envTo - s_.envFrom);
+  return s_.envGainFrom + (s_.envGainTo - s_.envGainFrom) * raisedCosine(x);
 }
 
 std::uint64_t Synthesizer::planEnvelope(std::uint64_t end) {
   // Called where a run of samples of an audible tone begins; returns the sample at which the plan
   // must be looked at again. The gain never jumps: every new ramp starts from the gain reached.
-  const double gain = envelopeAt(pos_);
+  const double gain = envelopeAt(s_.pos);
   auto riseLength = [&](std::uint64_t from) {
     return std::clamp<std::uint64_t>((end - from) / 2, 1, rampSamples_);
   };
-  if (envGainTo_ == 0) {
-    if (pos_ >= envTo_) {
+  if (s_.envGainTo == 0) {
+    if (s_.pos >= s_.envTo) {
       // Sound starts from silence.
-      setEnvelope(pos_, pos_ + riseLength(pos_), 0, 1);
-      attackFrom_ = pos_;
-    } else if (end > envTo_) {
+      setEnvelope(s_.pos, s_.pos + riseLength(s_.pos), 0, 1);
+      s_.attackFrom = s_.pos;
+    } else if (end > s_.envTo) {
       // Falling silent, but more tones arrived in time: rise again from where the fall got to.
-      setEnvelope(pos_, pos_ + riseLength(pos_), gain, 1);
-      attackFrom_ = pos_;
-    } else if (end < envTo_) {
-      setEnvelope(pos_, end, gain, 0);
+      setEnvelope(s_.pos, s_.pos + riseLength(s_.pos), gain, 1);
+      s_.attackFrom = s_.pos;
+    } else if (end < s_.envTo) {
+      setEnvelope(s_.pos, end, gain, 0);
       return end;
     } else {
       return end;
@@ -288,9 +268,9 @@ std::uint64_t Synthesizer::planEnvelope(std::uint64_t end) {
   }
   // Rising or steady: fall so that the gain reaches zero exactly where the last tone ends, over
   // the ramp length, or over half of a tone too short for two whole ramps.
-  const std::uint64_t fall = std::clamp<std::uint64_t>((end - attackFrom_) / 2, 1, rampSamples_);
-  if (pos_ + fall >= end) {
-    setEnvelope(pos_, end, gain, 0);
+  const std::uint64_t fall = std::clamp<std::uint64_t>((end - s_.attackFrom) / 2, 1, rampSamples_);
+  if (s_.pos + fall >= end) {
+    setEnvelope(s_.pos, end, gain, 0);
     return end;
   }
   return end - fall;
@@ -306,22 +286,22 @@ double Synthesizer::taper(double partial, double hz) const {
 void Synthesizer::tune(std::uint32_t divisor) {
   // Sound that starts from silence starts at its own frequency; only a change while sound plays
   // glides.
-  const bool sounding = envelopeAt(pos_) > 0;
-  if (!sounding) glideCount_ = 0;
-  if (divisor == tunedDivisor_) return;
+  const bool sounding = envelopeAt(s_.pos) > 0;
+  if (!sounding) s_.glideCount = 0;
+  if (divisor == s_.tunedDivisor) return;
   const double increment = kSpeakerHz / divisor / rate_;
-  if (sounding && tunedDivisor_ != 0) {
+  if (sounding && s_.tunedDivisor != 0) {
     pruneGlides();
-    if (glideCount_ == kMaxGlides) {
+    if (s_.glideCount == kMaxGlides) {
       // Cannot happen: tone boundaries lie at least a tone unit apart, longer than half a glide.
-      std::copy(glides_.begin() + 1, glides_.end(), glides_.begin());
-      --glideCount_;
+      std::copy(s_.glides.begin() + 1, s_.glides.end(), s_.glides.begin());
+      --s_.glideCount;
     }
-    glides_[glideCount_++] = {pos_, increment - increment_};
-    glidesEnd_ = pos_ + glideSamples_;
+    s_.glides[s_.glideCount++] = {s_.pos, increment - s_.increment};
+    s_.glidesEnd = s_.pos + glideSamples_;
   }
-  tunedDivisor_ = divisor;
-  increment_ = increment;
+  s_.tunedDivisor = divisor;
+  s_.increment = increment;
   shape();
 }
 
@@ -330,7 +310,7 @@ void Synthesizer::shape() {
   // fundamental keeps its exact level whenever it can be sampled at all; the partials above it
   // fade out before the Nyquist frequency. The frequency comes from the increment, as during a
   // glide.
-  const double hz = increment_ * rate_;
+  const double hz = s_.increment * rate_;
   amplitude_[0] = untapered_[0];
   int n = 1;
   for (; n < kMaxPartials; ++n) {
@@ -343,26 +323,26 @@ void Synthesizer::shape() {
 
 double Synthesizer::incrementAt(std::uint64_t sample) const {
   double behind = 0;
-  for (int i = 0; i < glideCount_; ++i) {
-    const Glide& g = glides_[i];
+  for (int i = 0; i < s_.glideCount; ++i) {
+    const Glide& g = s_.glides[i];
     if (sample >= g.from + glideSamples_) continue;
     behind += g.step * glideLeft_[sample - g.from];
   }
-  return increment_ - behind;
+  return s_.increment - behind;
 }
 
 void Synthesizer::pruneGlides() {
   int kept = 0;
-  for (int i = 0; i < glideCount_; ++i) {
-    if (pos_ < glides_[i].from + glideSamples_) glides_[kept++] = glides_[i];
+  for (int i = 0; i < s_.glideCount; ++i) {
+    if (s_.pos < s_.glides[i].from + glideSamples_) s_.glides[kept++] = s_.glides[i];
   }
-  glideCount_ = kept;
+  s_.glideCount = kept;
 }
 
 void Synthesizer::oscillate(float* out, std::size_t count) {
-  if (glideCount_ > 0 && pos_ < glidesEnd_) {
-    const std::size_t n = std::min<std::uint64_t>(count, glidesEnd_ - pos_);
-    oscillateGliding(out, n, pos_);
+  if (s_.glideCount > 0 && s_.pos < s_.glidesEnd) {
+    const std::size_t n = std::min<std::uint64_t>(count, s_.glidesEnd - s_.pos);
+    oscillateGliding(out, n, s_.pos);
     out += n;
     count -= n;
   }
@@ -374,9 +354,9 @@ void Synthesizer::oscillate(float* out, std::size_t count) {
     const std::size_t m = std::min(count, kBlock);
     double first[kBlock] = {};
     for (std::size_t j = 0; j < m; ++j) {
-      first[j] = std::sin(2 * std::numbers::pi * phase_);
-      phase_ += increment_;
-      if (phase_ >= 1) phase_ -= 1;
+      first[j] = std::sin(2 * std::numbers::pi * s_.phase);
+      s_.phase += s_.increment;
+      if (s_.phase >= 1) s_.phase -= 1;
     }
     OddPartials sines(first);
     Pair s0 = amp[0] * sines.c0, s1 = amp[0] * sines.c1, s2 = amp[0] * sines.c2,
@@ -405,11 +385,11 @@ void Synthesizer::oscillateGliding(float* out, std::size_t count, std::uint64_t 
     double first[kBlock] = {};
     double hz[kBlock];
     for (std::size_t j = 0; j < m; ++j) {
-      first[j] = std::sin(2 * std::numbers::pi * phase_);
+      first[j] = std::sin(2 * std::numbers::pi * s_.phase);
       const double increment = incrementAt(sample + j);
       hz[j] = increment * rate_;
-      phase_ += increment;
-      if (phase_ >= 1) phase_ -= 1;
+      s_.phase += increment;
+      if (s_.phase >= 1) s_.phase -= 1;
     }
     for (std::size_t j = m; j < kBlock; ++j) hz[j] = hz[m - 1];
     const double lowest = *std::min_element(hz, hz + kBlock);
@@ -459,27 +439,27 @@ void Synthesizer::oscillateGliding(float* out, std::size_t count, std::uint64_t 
 
 void Synthesizer::emitSilence(float* out, std::size_t count) {
   if (out) std::fill(out, out + count, 0.0f);
-  pos_ += count;
+  s_.pos += count;
 }
 
 void Synthesizer::emitSound(float* out, std::size_t count) {
   if (out) {
     oscillate(out, count);
-    for (std::size_t j = 0; j < count && pos_ + j < envTo_; ++j) {
-      out[j] = static_cast<float>(out[j] * envelopeAt(pos_ + j));
+    for (std::size_t j = 0; j < count && s_.pos + j < s_.envTo; ++j) {
+      out[j] = static_cast<float>(out[j] * envelopeAt(s_.pos + j));
     }
-    if (envGainTo_ == 0) {
-      for (std::size_t j = envTo_ > pos_ ? envTo_ - pos_ : 0; j < count; ++j) out[j] = 0;
+    if (s_.envGainTo == 0) {
+      for (std::size_t j = s_.envTo > s_.pos ? s_.envTo - s_.pos : 0; j < count; ++j) out[j] = 0;
     }
   } else {
     std::size_t j = 0;
-    for (; j < count && glideCount_ > 0 && pos_ + j < glidesEnd_; ++j) {
-      phase_ += incrementAt(pos_ + j);
-      if (phase_ >= 1) phase_ -= 1;
+    for (; j < count && s_.glideCount > 0 && s_.pos + j < s_.glidesEnd; ++j) {
+      s_.phase += incrementAt(s_.pos + j);
+      if (s_.phase >= 1) s_.phase -= 1;
     }
-    phase_ = std::fmod(phase_ + increment_ * static_cast<double>(count - j), 1.0);
+    s_.phase = std::fmod(s_.phase + s_.increment * static_cast<double>(count - j), 1.0);
   }
-  pos_ += count;
+  s_.pos += count;
   pruneGlides();
 }
 
@@ -490,10 +470,11 @@ void Synthesizer::render(float* out, std::size_t frames) {
     float* dst = out ? out + done : nullptr;
     const std::size_t left = frames - done;
     retireFinished();
-    if (silenced_) {
+    if (s_.silenced) {
       // The program ended: the sound fades within a millisecond and nothing sounds again.
-      const std::size_t n = pos_ < envTo_ ? std::min<std::uint64_t>(left, envTo_ - pos_) : left;
-      if (pos_ < envTo_ && tunedDivisor_ != 0) {
+      const std::size_t n =
+          s_.pos < s_.envTo ? std::min<std::uint64_t>(left, s_.envTo - s_.pos) : left;
+      if (s_.pos < s_.envTo && s_.tunedDivisor != 0) {
         emitSound(dst, n);
       } else {
         emitSilence(dst, n);
@@ -501,26 +482,26 @@ void Synthesizer::render(float* out, std::size_t frames) {
       done += n;
       continue;
     }
-    if (head_ == known_) {
+    if (s_.head == s_.known) {
       emitSilence(dst, left);
       done += left;
       break;
     }
-    const Placed& tone = placed(head_);
+    const Placed& tone = placed(s_.head);
     const std::uint64_t start = sampleAtUnit(tone.startUnit);
     const std::uint64_t end = sampleAtUnit(tone.endUnit);
     std::uint64_t until = end;
-    if (pos_ < start) {
+    if (s_.pos < start) {
       until = start;  // waiting for the grid point where an idle queue's tone begins
     } else if (audible(tone.divisor)) {
       tune(tone.divisor);
       until = std::min(until, planEnvelope(soundEnd()));
-      const std::size_t n = std::min<std::uint64_t>(left, until - pos_);
+      const std::size_t n = std::min<std::uint64_t>(left, until - s_.pos);
       emitSound(dst, n);
       done += n;
       continue;
     }
-    const std::size_t n = std::min<std::uint64_t>(left, until - pos_);
+    const std::size_t n = std::min<std::uint64_t>(left, until - s_.pos);
     emitSilence(dst, n);
     done += n;
   }

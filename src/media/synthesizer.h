@@ -26,7 +26,7 @@ class Synthesizer {
   // Everything rendering has changed since the start, for a host that renders again later what
   // it played (the browser's recording keeps a copy now and then, media needs none).
   struct State;
-  State state() const;
+  const State& state() const { return s_; }
   // From a copy of another synthesiser's state: `queue` is new, made as ToneQueue(state.head), and
   // is given the tones the state had taken in and not finished. Fed the same tones at the same
   // samples, it renders from there exactly the samples the other one rendered.
@@ -60,7 +60,7 @@ class Synthesizer {
   void shape();
   std::uint64_t sampleAtUnit(std::uint64_t unit) const;
   std::uint64_t unitAtOrAfterSample(std::uint64_t sample) const;
-  Placed& placed(std::uint64_t number) { return placed_[number % ToneQueue::kCapacity]; }
+  Placed& placed(std::uint64_t number) { return s_.placed[number % ToneQueue::kCapacity]; }
   bool audible(std::uint32_t divisor) const;
 
   void observe();
@@ -79,27 +79,6 @@ class Synthesizer {
   void oscillate(float* out, std::size_t count);
   void oscillateGliding(float* out, std::size_t count, std::uint64_t sample);
 
-  ToneQueue& queue_;
-  int rate_;
-  std::uint64_t pos_ = 0;  // samples rendered
-
-  // Tones [head_, known_) are copied from the queue and placed on the grid; tones below head_
-  // have finished and their slots are free.
-  std::uint64_t head_ = 0;
-  std::uint64_t known_ = 0;
-  std::uint64_t cutSeen_ = 0;
-  std::array<Placed, ToneQueue::kCapacity> placed_{};
-  bool silenced_ = false;
-
-  // Oscillator: one master phase in cycles, reduced to [0, 1) at every sample so that its
-  // precision does not decay over a long run, and the amplitudes of the odd partials 1, 3, 5, ...
-  double phase_ = 0;
-  double increment_ = 0;  // cycles per sample of the tuned tone, once every glide has ended
-  std::uint32_t tunedDivisor_ = 0;
-  int partials_ = 0;
-  std::array<double, kMaxPartials> amplitude_{};
-  std::array<double, kMaxPartials> untapered_{};  // (4/pi) A / k
-
   // Glides: where the sounding frequency changes between two tones that follow each other while
   // sound plays, the increment moves from the old value to the new one along a smooth curve of
   // glideSamples_ samples that begins at the tone boundary. Glides that overlap (tones shorter
@@ -109,46 +88,54 @@ class Synthesizer {
     double step = 0;  // new increment minus old
   };
   static constexpr int kMaxGlides = 3;
-  std::array<Glide, kMaxGlides> glides_{};
-  int glideCount_ = 0;
-  std::uint64_t glidesEnd_ = 0;  // the first sample after every glide
-  std::uint64_t glideSamples_;
-  std::vector<double> glideLeft_;  // the share of a step still to go, sample by sample
-
-  // Envelope: from sample envFrom_ to envTo_ the gain moves from envGainFrom_ to envGainTo_ along
-  // a raised cosine, and stays at envGainTo_ after.
-  std::uint64_t envFrom_ = 0;
-  std::uint64_t envTo_ = 0;
-  double envGainFrom_ = 0;
-  double envGainTo_ = 0;
-  std::uint64_t attackFrom_ = 0;  // where the latest rise began
-  std::uint64_t rampSamples_;
-  std::uint64_t fadeSamples_;
-
-  double taperFromHz_;
-  double taperToHz_;
 
  public:
-  // The fields above that rendering changes (the amplitudes follow from the tuned divisor).
+  // Everything rendering changes, in one place, so that a copy (state()) is the whole of it; the
+  // rest follows from the rate and, for the amplitudes, from the tuned divisor.
   struct State {
-    std::uint64_t pos = 0;
+    std::uint64_t pos = 0;  // samples rendered
+    // Tones [head, known) are copied from the queue and placed on the grid; tones below head have
+    // finished and their slots are free.
     std::uint64_t head = 0;
     std::uint64_t known = 0;
     std::uint64_t cutSeen = 0;
     std::array<Placed, ToneQueue::kCapacity> placed{};
     bool silenced = false;
+    // Oscillator: one master phase in cycles, reduced to [0, 1) at every sample so that its
+    // precision does not decay over a long run.
     double phase = 0;
-    double increment = 0;
+    double increment = 0;  // cycles per sample of the tuned tone, once every glide has ended
     std::uint32_t tunedDivisor = 0;
     std::array<Glide, kMaxGlides> glides{};
     int glideCount = 0;
-    std::uint64_t glidesEnd = 0;
+    std::uint64_t glidesEnd = 0;  // the first sample after every glide
+    // Envelope: from sample envFrom to envTo the gain moves from envGainFrom to envGainTo along a
+    // raised cosine, and stays at envGainTo after.
     std::uint64_t envFrom = 0;
     std::uint64_t envTo = 0;
     double envGainFrom = 0;
     double envGainTo = 0;
-    std::uint64_t attackFrom = 0;
+    std::uint64_t attackFrom = 0;  // where the latest rise began
   };
+
+ private:
+  ToneQueue& queue_;
+  int rate_;
+  State s_;
+
+  // The amplitudes of the odd partials 1, 3, 5, ... of the tuned tone.
+  int partials_ = 0;
+  std::array<double, kMaxPartials> amplitude_{};
+  std::array<double, kMaxPartials> untapered_{};  // (4/pi) A / k
+
+  std::uint64_t glideSamples_;
+  std::vector<double> glideLeft_;  // the share of a step still to go, sample by sample
+
+  std::uint64_t rampSamples_;
+  std::uint64_t fadeSamples_;
+
+  double taperFromHz_;
+  double taperToHz_;
 };
 
 }  // namespace tonalvia
