@@ -14,7 +14,7 @@ import path from 'node:path';
 
 import puppeteer from 'puppeteer-core';
 
-import { sleep } from '../support.mjs';
+import { keyNames, sleep } from '../support.mjs';
 import { keyValue, newSession, startDriver } from './webdriver.mjs';
 import { startXvfb } from './xvfb.mjs';
 
@@ -27,26 +27,9 @@ export const executables = {
   miniBrowser: process.env.TONALVIA_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
 };
 
-// The replay tool's key names as the browser's keys (puppeteer's names).
-const puppeteerKeys = {
-  ENTER: 'Enter',
-  ESC: 'Escape',
-  BACKSPACE: 'Backspace',
-  TAB: 'Tab',
-  // ' ' rather than 'Space': puppeteer's BiDi keyboard knows only the former.
-  SPACE: ' ',
-  Space: ' ',
-  UP: 'ArrowUp',
-  DOWN: 'ArrowDown',
-  LEFT: 'ArrowLeft',
-  RIGHT: 'ArrowRight',
-  HOME: 'Home',
-  END: 'End',
-  PGUP: 'PageUp',
-  PGDN: 'PageDown',
-  INS: 'Insert',
-  DEL: 'Delete',
-};
+// The replay tool's key names as the browser's keys (puppeteer's names), with ' ' rather than
+// 'Space': puppeteer's BiDi keyboard knows only the former.
+const puppeteerKeys = { ...keyNames, SPACE: ' ', Space: ' ' };
 // The same as X key names, for keys held on the virtual display.
 const xKeys = { SPACE: 'space', ENTER: 'Return', ESC: 'Escape', UP: 'Up', DOWN: 'Down', LEFT: 'Left', RIGHT: 'Right' };
 const keyList = (names) => names.split(/\s+/).filter(Boolean);
