@@ -6,16 +6,8 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import { contentType } from './content_types.mjs';
 
-const TYPES = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.wasm': 'application/wasm',
-  '.png': 'image/png',
-  '.ico': 'image/x-icon',
-  '.webmanifest': 'application/manifest+json',
-};
 
 export function siteFiles(dir) {
   return fs
@@ -38,7 +30,7 @@ export function countingServer(dir, { etag = false } = {}) {
       return;
     }
     const data = fs.readFileSync(file);
-    const headers = { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' };
+    const headers = { 'Content-Type': contentType(file) };
     if (etag) {
       const tag = `"${crypto.createHash('sha256').update(data).digest('hex').slice(0, 32)}"`;
       headers.ETag = tag;

@@ -6,19 +6,11 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before } from 'node:test';
 import { canvasMatches, launch, replay, site as siteDir } from './support.mjs';
+import { contentType } from './content_types.mjs';
 
 export { launch, root, sleep } from './support.mjs';
 export { siteDir };
 
-const TYPES = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.wasm': 'application/wasm',
-  '.png': 'image/png',
-  '.webmanifest': 'application/manifest+json',
-  '.dat': 'application/octet-stream',
-};
 
 // Serves dir (changeable with .dir) until stopped; stop() refuses every connection from then on.
 export async function serve(dir = siteDir) {
@@ -33,7 +25,7 @@ export async function serve(dir = siteDir) {
       return;
     }
     res.writeHead(200, {
-      'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+      'Content-Type': contentType(file),
       'Cache-Control': 'no-cache',
     });
     res.end(fs.readFileSync(file));

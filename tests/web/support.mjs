@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 
 import puppeteer from 'puppeteer-core';
+import { contentType } from './content_types.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '../..');
@@ -17,13 +18,6 @@ export const site = process.env.TONALVIA_SITE || path.join(root, 'build-web/site
 export const replayTool = process.env.TONALVIA_REPLAY || path.join(root, 'build/tonalvia-replay');
 export const delivered = fs.readFileSync(path.join(root, 'data/Tonalvia.dat'));
 
-const types = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript',
-  '.css': 'text/css',
-  '.wasm': 'application/wasm',
-  '.dat': 'application/octet-stream',
-};
 
 // The screens every engine must show as the replay tool does: each step the keys that lead to
 // the screen, then the name of its picture (the first two come without a key).
@@ -56,7 +50,7 @@ export function serveSite({ refuse = () => false } = {}) {
       res.end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    res.writeHead(200, { 'Content-Type': contentType(file) });
     fs.createReadStream(file).pipe(res);
   });
   return new Promise((resolve) => {
@@ -120,7 +114,7 @@ export async function openPage(browser, url) {
 }
 
 // The replay tool's key names as the browser's keys.
-const keyNames = {
+export const keyNames = {
   ENTER: 'Enter',
   ESC: 'Escape',
   BACKSPACE: 'Backspace',
