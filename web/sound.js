@@ -196,6 +196,8 @@ function workletMessage(m) {
       audio.starting = false;
       clearTimeout(audio.startTimer);
       tellPhase('running');
+      // Sound started by a gesture with nothing to play yet is a silence like any other.
+      if (!audio.wanted) wanted(false);
     }
     if (api.sound !== 'on') {
       api.sound = 'on';

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <numeric>
 
@@ -134,6 +135,32 @@ std::uint64_t Synthesizer::position() const {
 }
 int Synthesizer::sampleRate() const {
   return rate_;
+}
+
+std::uint64_t Synthesizer::settledUntil() const {
+  if (s_.silenced || queue_.silenced() || queue_.cutMark() > s_.cutSeen)
+    return std::numeric_limits<std::uint64_t>::max();
+  // The last queued tone as rendering would place it: those not yet taken in follow back to
+  // back, or start at the next grid point of an idle queue, as observe() places them.
+  const std::uint64_t pushed = queue_.pushed();
+  if (s_.head == pushed) return s_.pos;
+  std::uint64_t endUnit = 0;
+  std::uint32_t divisor = 0;
+  if (s_.known > s_.head) {
+    const Placed& last = s_.placed[(s_.known - 1) % ToneQueue::kCapacity];
+    endUnit = last.endUnit;
+    divisor = last.divisor;
+  } else {
+    endUnit = unitAtOrAfterSample(s_.pos);
+  }
+  for (std::uint64_t n = s_.known; n < pushed; ++n) {
+    const Tone t = queue_.tone(n);
+    endUnit += t.units;
+    divisor = t.divisor;
+  }
+  const std::uint64_t end = sampleAtUnit(endUnit);
+  const std::uint64_t settled = audible(divisor) && end > rampSamples_ ? end - rampSamples_ : end;
+  return std::max(settled, s_.pos);
 }
 
 std::uint64_t Synthesizer::sampleAtUnit(std::uint64_t unit) const {

@@ -39,6 +39,13 @@ class Synthesizer {
 
   // Samples rendered since program start.
   std::uint64_t position() const;
+  // How far the samples are settled by the tones queued so far, whatever the program queues
+  // next: up to a ramp before the last queued tone ends where it sounds (after it the sound
+  // falls silent, unless more tones follow in time), up to its end where it is silent. A host
+  // that renders ahead of what is heard, while the program is still filling the queue, renders
+  // no further than this, so that the program's next tones follow without a fall and a silence
+  // it never meant. Without limit once the program switched the sound off or ended.
+  std::uint64_t settledUntil() const;
   int sampleRate() const;
 
   // Amplitude A of the square wave (±A before band-limiting): its fundamental has the amplitude

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "console/tone_queue.h"
@@ -569,6 +571,76 @@ TEST(Synthesizer, SilenceEndsAllSoundAndFreesTheQueue) {
   ASSERT_TRUE(queue.push(Tone{divisorOf(1000), 100}));
   synth.render(x.data(), x.size());
   EXPECT_TRUE(std::all_of(x.begin(), x.end(), [](float v) { return v == 0; }));
+}
+
+// How far the queued tones settle the samples, as the browser's host asks before rendering ahead.
+struct SettledCase {
+  const char* what;
+  std::vector<Tone> tones;  // queued (not yet taken in)
+  bool cutThem;             // switched off after queuing
+  std::int64_t expected;    // samples from the start; -1: without limit
+};
+
+class Settled : public testing::TestWithParam<SettledCase> {};
+
+TEST_P(Settled, UpToARampBeforeASoundingEndOrTheEndOfASilentOne) {
+  const SettledCase& c = GetParam();
+  ToneQueue queue;
+  Synthesizer synth(queue, kRate);
+  for (const Tone& t : c.tones) ASSERT_TRUE(queue.push(t));
+  if (c.cutThem) queue.cutAtNextTick();
+  const std::uint64_t settled = synth.settledUntil();
+  if (c.expected < 0) {
+    EXPECT_EQ(settled, std::numeric_limits<std::uint64_t>::max());
+  } else {
+    EXPECT_EQ(settled, static_cast<std::uint64_t>(c.expected));
+  }
+  // Taking the tones in changes nothing.
+  std::vector<float> x(10);
+  synth.render(x.data(), x.size());
+  if (c.expected >= 10) {
+    EXPECT_EQ(synth.settledUntil(), settled);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Settled,
+    testing::Values(SettledCase{"nothing queued", {}, false, 0},
+                    SettledCase{"sounding tones",
+                                {{divisorOf(1000), 10}, {divisorOf(2000), 20}},
+                                false,
+                                static_cast<std::int64_t>(sampleOfUnit(30)) - kRate / 250},
+                    SettledCase{"a silent last tone",
+                                {{divisorOf(1000), 10}, {divisorOf(30000), 20}},
+                                false,
+                                static_cast<std::int64_t>(sampleOfUnit(30))},
+                    SettledCase{"switched off", {{divisorOf(1000), 10}}, true, -1}),
+    [](const testing::TestParamInfo<SettledCase>& i) {
+      std::string name = i.param.what;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      return name;
+    });
+
+TEST(Synthesizer, RenderingAheadNoFurtherThanSettledKeepsAQueueShorterThanTheStepWhole) {
+  // 32 tones of the sweep's kind last 55 ms; a host renders 90 ms ahead in one step. Stopping
+  // where the queued tones settle and refilling the queue gives exactly the samples of a queue
+  // kept full; one step to the end would put a fall and a silence into the middle of the sound.
+  std::vector<Tone> tones;
+  for (int i = 0; i < 400; ++i) tones.push_back(Tone{divisorOf(20000 - 40 * i), 1});
+  const std::vector<float> full = render(tones, 0, 16);
+  const std::size_t step = kRate * 90 / 1000;
+  ToneQueue queue;
+  Synthesizer synth(queue, kRate);
+  std::vector<float> ahead(full.size());
+  std::size_t next = 0;
+  while (synth.position() < sampleOfUnit(380)) {
+    while (next < tones.size() && queue.push(tones[next])) ++next;
+    const std::uint64_t pos = synth.position();
+    const std::uint64_t n = std::min<std::uint64_t>(step, synth.settledUntil() - pos);
+    ASSERT_GT(n, 0u) << "at " << pos;
+    synth.render(ahead.data() + pos, n);
+  }
+  for (std::size_t i = 0; i < sampleOfUnit(380); ++i) ASSERT_EQ(ahead[i], full[i]) << i;
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ std::uint64_t WebHost::pageFrames(Time t) const {
   return samplesBefore(t, sampleRate_);
 }
 
-void WebHost::feedSound(bool queuing) {
+void WebHost::feedSound(Filling filling) {
   // Sound is wanted while tones are queued and until what the worklet holds has fallen silent.
   const bool wanted = pc_->tones.size() > 0 || (clock_->audible() && !soundOpen_);
   double r[4];
@@ -139,8 +139,19 @@ void WebHost::feedSound(bool queuing) {
   // moment, and the tones queued a moment later would follow a silence nobody meant (the
   // worklet's frames move on in bursts, and one that lands between two steps moves the target
   // by 20 ms). Unless the worklet would run short, the rendering waits for the program's wait.
-  if (queuing && !clock_->runningShort(synth_->position())) return;
-  const std::uint64_t target = clock_->renderTarget();
+  if (filling == Filling::kQueuing && !clock_->runningShort(synth_->position())) return;
+  std::uint64_t target = clock_->renderTarget();
+  // Nor does the rendering run past what the queued tones settle while the program is filling
+  // the queue: the lead may be longer than the queue holds (32 tones of a sweep last 55 ms, of
+  // the generator's highest tones 18 ms), and a lead rendered in one go would end the sound
+  // where the queue ends for now, with a fall and a silence before the tones the program queues
+  // the moment their slots free. The program queues them, and the next service goes on. Where
+  // the queued tones settle nothing ahead (tones too short to outlast a ramp), waiting would
+  // free no slot: the rendering goes on as if nothing followed.
+  if (filling != Filling::kNo) {
+    const std::uint64_t settled = synth_->settledUntil();
+    if (settled > synth_->position()) target = std::min(target, settled);
+  }
   while (synth_->position() < target) {
     const std::uint64_t from = synth_->position();
     const std::size_t n = static_cast<std::size_t>(std::min(target - from, kMaxBlock));
@@ -164,8 +175,8 @@ void WebHost::updateColours() {
   }
 }
 
-void WebHost::service(bool queuing) {
-  feedSound(queuing);
+void WebHost::service(Filling filling) {
+  feedSound(filling);
   presentScreen();
 }
 
@@ -261,7 +272,7 @@ void WebHost::noKeyWaiting() {
     const double ms = emscripten_get_now();
     if (ms - lastBusyServiceMs_ >= kBusyServiceMs) {
       lastBusyServiceMs_ = ms;
-      feedSound(queuing);
+      feedSound(queuing ? Filling::kQueuing : Filling::kNo);
     }
     presentScreen();
     // Let the page in now and then.
@@ -279,7 +290,7 @@ void WebHost::noKeyWaiting() {
 
 void WebHost::waitForToneSlot() {
   standStillWhileHeld();
-  service();
+  service(Filling::kWaitingForSlot);
   if (!pc_->tones.full()) return;
   // While the worklet plays, its next report frees slots; otherwise the page's clock does.
   if (clock_->audible())

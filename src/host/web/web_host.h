@@ -77,10 +77,15 @@ class WebHost : public Host {
   const std::string& pngPart() const { return png_; }
 
  private:
+  // What the program is doing with the tone queue when the sound is serviced.
+  enum class Filling {
+    kNo,              // waiting for time or a key: what is queued is all that comes for now
+    kWaitingForSlot,  // the queue is full, and the next tone is queued as soon as a slot frees
+    kQueuing,         // a tone was queued since the last poll, and the next may follow at once
+  };
   // Brings the sound up to the clock and hands the screen to the page when it changed.
-  // queuing: the program has queued a tone since it last polled, and may queue the next at once.
-  void service(bool queuing = false);
-  void feedSound(bool queuing);
+  void service(Filling filling = Filling::kNo);
+  void feedSound(Filling filling);
   void presentScreen();
   // The colour of each index as the canvas takes it, for the page to draw with.
   void updateColours();
