@@ -42,9 +42,10 @@ class SoundClock {
       : rate_(sampleRate), leadMs_(leadMs) {}
 
   // Updates the clock; pageFrames is the page's time since program start in frames, rendered the
-  // synthesiser's position. Returns the frames played, which never decreases.
+  // synthesiser's position, open whether what it rendered ends in a silence the worklet may play
+  // on past (nothing queued after it). Returns the frames played, which never decreases.
   std::uint64_t update(std::uint64_t pageFrames, const WorkletReport& report,
-                       std::uint64_t rendered);
+                       std::uint64_t rendered, bool open = false);
 
   bool audible() const { return audible_; }
   std::uint64_t played() const { return played_; }
@@ -53,8 +54,9 @@ class SoundClock {
   std::uint64_t renderTarget() const { return audible_ ? played_ + lead() : played_; }
   std::uint64_t lead() const { return static_cast<std::uint64_t>(rate_) * leadMs_ / 1000; }
   std::uint64_t startMargin() const { return static_cast<std::uint64_t>(rate_) * kStartMs / 1000; }
-  // Whether the last update began a worklet run: the margin before its first frame is then
-  // silence still to hand over.
+  // Whether the last update began a worklet run (a new one, or the same again after the worklet
+  // ran past what was rendered for it): the margin before its first frame is then silence still
+  // to hand over.
   bool began() const { return began_; }
   // Whether what is rendered ahead of the worklet has run down to a quarter of the lead, so that
   // it must be topped up now rather than at the program's next wait. One burst of the audio

@@ -121,7 +121,10 @@ void WebHost::feedSound(Filling filling) {
   standStill(kSoundStarting, report.held && wanted);
   // One reading of the clock for the whole service: a sweep services at every tone.
   const Time t = now();
-  const std::uint64_t played = clock_->update(pageFrames(t), report, synth_->position());
+  // A silence the worklet plays on past what was rendered is meant only while nothing is queued:
+  // a tone queued since is to be heard from its start, not passed over with the silence.
+  const bool open = soundOpen_ && pc_->tones.size() == 0;
+  const std::uint64_t played = clock_->update(pageFrames(t), report, synth_->position(), open);
   keepBehindSound(wanted, t);
   // What the clock has passed without being rendered was never heard: it only moves the queue on.
   if (synth_->position() < played)

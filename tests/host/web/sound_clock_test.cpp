@@ -23,6 +23,7 @@ struct Step {
   std::uint64_t rendered;
   std::uint64_t played;
   bool audible;
+  bool open = false;  // what was rendered ends in a silence meant to go on
 };
 
 struct Case {
@@ -40,7 +41,7 @@ TEST_P(Clock, FollowsTheWorkletWhileItPlays) {
   SoundClock clock(kRate);
   int i = 0;
   for (const Step& s : GetParam().steps) {
-    EXPECT_EQ(clock.update(s.page, s.report, s.rendered), s.played) << "step " << i;
+    EXPECT_EQ(clock.update(s.page, s.report, s.rendered, s.open), s.played) << "step " << i;
     EXPECT_EQ(clock.audible(), s.audible) << "step " << i;
     ++i;
   }
@@ -96,6 +97,20 @@ INSTANTIATE_TEST_SUITE_P(
              {{1000, kStarting, 0, 0, false},
               {5000, kStarting, 0, 0, false},
               {5100, kSilent, 0, 100, false}}},
+        // The worklet past the end of what was rendered for it (a worker held up, a burst of
+        // frames): the frames beyond were a gap, and what was not rendered yet is still to be
+        // heard, a margin past the frame reported; the program's time waits for it.
+        Case{"RanDryBeginsAgainWhereTheRenderingStands",
+             {{0, playing(1, 0), 0, 0, true},
+              {0, playing(1, kStart + 1000), 2000, 1000, true},
+              {0, playing(1, kStart + 9000), 2000, 2000, true},
+              {0, playing(1, kStart + 9000 + kStart - 1), 2000, 2000, true},
+              {0, playing(1, kStart + 9000 + kStart + 500), 2600, 2500, true}}},
+        // Past the end into a silence meant to go on: the clock goes on with the worklet.
+        Case{"OpenSilencePlaysOnPastTheRendered",
+             {{0, playing(1, 0), 0, 0, true},
+              {0, playing(1, kStart + 1000), 2000, 1000, true},
+              {0, playing(1, kStart + 9000), 2000, 9000, true, true}}},
         // Never backwards: the page's clock behind the worklet's last frame waits for it.
         Case{"NeverBackwards",
              {{10000, playing(1, 0), 0, 0, true},
