@@ -23,6 +23,11 @@ const RING_LOOK_MS = 20;
 // to 20 ms to spare and 90 ms 20 ms at the least. 90 ms puts some 25 Hz of the sweep more
 // between a tone and the key that answers it, only where the page is not isolated.
 const PORT_LEAD_MS = 90;
+// How far past the frame the worklet last reported a run's first sound goes over the port (over
+// the ring the host's own 30 ms, SoundClock::kStartMs): the report may be 1024 frames (23 ms)
+// old when the run begins, and the run's first block may reach the worklet one or two of WebKit's
+// 23 ms bursts later; a block that comes for frames already played is cut, its start unheard.
+const PORT_START_MS = 60;
 
 // The shared ring's control words (web/worklet.js reads and writes the same).
 const C = { WRITE_GEN: 0, WRITE_END: 1, OPEN: 2, READ_GEN: 3, READ_FRAMES: 4, GAPS: 5, HOLD: 6 };
@@ -78,6 +83,10 @@ const bridge = {
   // 0: the host's own.
   leadMs() {
     return state.ctl ? 0 : PORT_LEAD_MS;
+  },
+
+  startMs() {
+    return state.ctl ? 0 : PORT_START_MS;
   },
 
   sleep(ms, wakeOnSound, wakeUp) {

@@ -12,6 +12,12 @@ mergeInto(LibraryManager.library, {
     return Module.tonalvia.leadMs();
   },
 
+  // How far past the frame it reported a worklet run's first sound goes, in milliseconds; 0 for
+  // the host's own.
+  tonalvia_js_start_ms: function () {
+    return Module.tonalvia.startMs();
+  },
+
   tonalvia_js_sleep__deps: ['$Asyncify'],
   tonalvia_js_sleep: function (ms, wakeOnSound) {
     return Asyncify.handleSleep(function (wakeUp) {

@@ -30,6 +30,9 @@ export const audio = {
   starting: false,
   startTimer: 0,
   idle: false, // suspended because the program has been silent for a while
+  // The generation began while the context was not running: nothing of it has played, so the
+  // context's start needs no other.
+  fresh: false,
   idleTimer: 0,
   wanted: false,
   recordings: new Map(),
@@ -152,16 +155,20 @@ async function setUpAudio() {
     soundOff();
     return;
   }
-  if (audio.ctx.state === 'running') restartSound();
-  else audio.ctx.resume().catch(notStarted);
+  restartSound();
+  if (audio.ctx.state !== 'running') audio.ctx.resume().catch(notStarted);
 }
 
 function contextChanged() {
   const state = audio.ctx.state;
   if (state === 'interrupted') return interrupted();
   if (state !== 'running' || !audio.node) return;
-  // After a pause the worklet goes on where it stood, blocks and all.
+  // After a pause the worklet goes on where it stood, blocks and all. A context that starts or
+  // resumes for a generation begun before it (the first start, sound wanted after a silence)
+  // plays that one: another one now would drop what the worker may already have handed over for
+  // it, as the worklet's first report can reach the page before this event.
   if (audio.pausedByPage) soundBack();
+  else if (audio.fresh) audio.fresh = false;
   else restartSound();
 }
 
@@ -170,6 +177,7 @@ export function restartSound() {
   if (!audio.node) return;
   audio.generation++;
   audio.live = false;
+  audio.fresh = audio.ctx.state !== 'running';
   audio.node.port.postMessage({ type: 'reset', generation: audio.generation });
   beginStarting();
 }
@@ -214,9 +222,15 @@ function workletMessage(m) {
 function startSound() {
   if (!audio.available || audio.starting) return;
   audio.idle = false;
-  beginStarting();
-  if (!audio.ctx) setUpAudio();
-  else audio.ctx.resume().catch(notStarted);
+  if (!audio.ctx) {
+    beginStarting();
+    setUpAudio();
+    return;
+  }
+  // The new generation first: the worklet counts it from its first frame after the resume.
+  if (audio.node) restartSound();
+  else beginStarting();
+  audio.ctx.resume().catch(notStarted);
 }
 
 // The worker's word: tones are queued or still sounding (true), or all is silent (false).

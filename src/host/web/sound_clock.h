@@ -35,11 +35,13 @@ class SoundClock {
   // on playing while the first blocks are rendered and handed over, a whole device buffer (20 ms
   // at the page's latency hint) at a time in some browsers, and a block that arrives for a frame
   // already played is cut there. Till then the worklet plays silence, and the program's time
-  // waits for the sound as the tone queue does.
+  // waits for the sound as the tone queue does. The page may ask for more where its reports and
+  // blocks take longer on their way.
   static constexpr std::uint64_t kStartMs = 30;
 
-  explicit SoundClock(int sampleRate, std::uint64_t leadMs = kLeadMs)
-      : rate_(sampleRate), leadMs_(leadMs) {}
+  explicit SoundClock(int sampleRate, std::uint64_t leadMs = kLeadMs,
+                      std::uint64_t startMs = kStartMs)
+      : rate_(sampleRate), leadMs_(leadMs), startMs_(startMs) {}
 
   // Updates the clock; pageFrames is the page's time since program start in frames, rendered the
   // synthesiser's position, open whether what it rendered ends in a silence the worklet may play
@@ -53,7 +55,7 @@ class SoundClock {
   // just up to the clock while nothing is heard.
   std::uint64_t renderTarget() const { return audible_ ? played_ + lead() : played_; }
   std::uint64_t lead() const { return static_cast<std::uint64_t>(rate_) * leadMs_ / 1000; }
-  std::uint64_t startMargin() const { return static_cast<std::uint64_t>(rate_) * kStartMs / 1000; }
+  std::uint64_t startMargin() const { return static_cast<std::uint64_t>(rate_) * startMs_ / 1000; }
   // Whether the last update began a worklet run (a new one, or the same again after the worklet
   // ran past what was rendered for it): the margin before its first frame is then silence still
   // to hand over.
@@ -79,6 +81,7 @@ class SoundClock {
  private:
   int rate_;
   std::uint64_t leadMs_;
+  std::uint64_t startMs_;
   bool audible_ = false;
   bool began_ = false;
   std::uint64_t played_ = 0;

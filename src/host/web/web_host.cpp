@@ -24,6 +24,7 @@ extern "C" {
 int tonalvia_js_attach(const std::uint8_t* pixels, const std::uint32_t* colours,
                        const std::uint64_t* version);
 int tonalvia_js_lead_ms();
+int tonalvia_js_start_ms();
 void tonalvia_js_sleep(double ms, int wakeOnSound);
 void tonalvia_js_report(double* out, int wanted);
 void tonalvia_js_feed(const float* samples, std::uint32_t frames, double workletFrame,
@@ -89,8 +90,10 @@ void WebHost::attach(const Attachment& pc) {
   theLog = std::make_unique<SoundLog>(sampleRate_,
                                       kKeptSeconds * static_cast<std::uint64_t>(sampleRate_));
   const int leadMs = tonalvia_js_lead_ms();
+  const int startMs = tonalvia_js_start_ms();
   clock_ = std::make_unique<SoundClock>(
-      sampleRate_, leadMs > 0 ? static_cast<std::uint64_t>(leadMs) : SoundClock::kLeadMs);
+      sampleRate_, leadMs > 0 ? static_cast<std::uint64_t>(leadMs) : SoundClock::kLeadMs,
+      startMs > 0 ? static_cast<std::uint64_t>(startMs) : SoundClock::kStartMs);
   block_.resize(kMaxBlock);
   startMs_ = emscripten_get_now();
   lastYieldMs_ = startMs_;
