@@ -19,7 +19,15 @@ function freePort() {
 // The driver, started with env (the display, the sound server): { base, process, stop() }.
 export async function startDriver(executable, env) {
   const port = await freePort();
-  const driver = spawn(executable, [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  // The tests may run as root, a visitor's browser does not: without root's right to raise
+  // priorities (as a visitor's session has it), WebKitGTK's page thread stays at normal priority.
+  // As root it runs at realtime priority once the page's audio starts, and on a loaded machine
+  // the program's worker then waits behind each long task of the page's (3 of 3 busy-page passes
+  // with gaps of up to 21 219 frames, 8 of 15 cores loaded; 3 of 3 clean without that right).
+  const command = process.getuid && process.getuid() === 0
+    ? ['setpriv', ['--inh-caps=-sys_nice', '--bounding-set=-sys_nice', executable, `--port=${port}`]]
+    : [executable, [`--port=${port}`]];
+  const driver = spawn(...command, { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let said = '';
   driver.stderr.on('data', (d) => (said = (said + d).slice(-4000)));
   const base = `http://127.0.0.1:${port}`;
