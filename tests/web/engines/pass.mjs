@@ -35,9 +35,11 @@ async function pageRecording(page) {
 // runs on a visit after the service worker took control), quietMs (from the instructions to
 // ENTER; by default long enough that the sound has been silent for 5 s), expected (referencePass's
 // figures), during (what else a benchmark does while the pass runs).
-// Returns { heard, played, gaps, busyTasks, isolated, controlled }: played, where the sink heard
-// a silence or a sweep of another length, is what the worklet itself played (its recording), so
-// that a fault tells on which side of the worklet it lies.
+// Returns { heard, played, gaps, busyTasks, isolated, controlled, underruns }: played, where the
+// sink heard a silence or a sweep of another length, is what the worklet itself played (its
+// recording), so that a fault tells on which side of the worklet it lies; underruns, how often
+// the browser's output stream ran dry at the sound server meanwhile (null without one), tells
+// whether what was lost after the worklet was lost in the browser or in the recording.
 export async function sweepPass(page, url, pulse, { settings = delivered, busyMs = 0, secondVisit = false, quietMs = 2000, expected, during }) {
   await page.goto(url);
   await page.waitFor(() => window.tonalvia && window.tonalvia.ready, 15000);
@@ -81,7 +83,9 @@ export async function sweepPass(page, url, pulse, { settings = delivered, busyMs
   // The 2 s pause, the sweep, the beep; during(page, ms) runs meanwhile.
   const ms = 2000 + expected.seconds * 1000 + 1000;
   await Promise.all([sleep(ms), during && during(page, ms)]);
-  const { rate, left } = recorder ? await recorder.stop() : await pageRecording(page).then((r) => ({ rate: r.rate, left: r.samples }));
+  const { rate, left, underruns = null } = recorder
+    ? await recorder.stop()
+    : await pageRecording(page).then((r) => ({ rate: r.rate, left: r.samples }));
   const heard = sweepFigures(left, rate);
   // The pass ran on the settings it was given, not on a file some click or restart put in force.
   const stored = await page.evaluate(() => localStorage.getItem('tonalvia:Tonalvia.dat'));
@@ -89,5 +93,5 @@ export async function sweepPass(page, url, pulse, { settings = delivered, busyMs
   const { gaps, busyTasks } = await page.evaluate(() => ({ gaps: window.tonalvia.gaps, busyTasks: window.busyTasks }));
   const faulty = !heard.sounded || heard.silences > 0 || heard.seconds === null || Math.abs(heard.seconds - expected.seconds) > 0.0005;
   const played = recorder && faulty ? await pageRecording(page).then((r) => sweepFigures(r.samples, r.rate)) : null;
-  return { heard, played, gaps, busyTasks, isolated, controlled };
+  return { heard, played, gaps, busyTasks, isolated, controlled, underruns };
 }

@@ -14,12 +14,16 @@ export async function startPulse() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tonalvia-pulse-'));
   const socket = path.join(dir, 'native');
   const env = { ...process.env, XDG_RUNTIME_DIR: dir, HOME: dir, PULSE_SERVER: `unix:${socket}` };
-  const log = fs.openSync(path.join(dir, 'pulse.log'), 'w');
-  // soxr: a stream at another rate than the sink's is resampled without spurs of its own.
+  const logFile = path.join(dir, 'pulse.log');
+  const log = fs.openSync(logFile, 'w');
+  // soxr: a stream at another rate than the sink's is resampled without spurs of its own. At
+  // the debug level the server logs each time a playing stream runs dry ("Implicit underrun"),
+  // which tells a silence the browser's own output stream let through from one of the recorder.
   const server = spawn(
     'pulseaudio',
     [
       '-n',
+      '--log-level=debug',
       '--daemonize=no',
       '--exit-idle-time=-1',
       '--use-pid-file=no',
@@ -45,8 +49,10 @@ export async function startPulse() {
     // What a client needs to play into the sink.
     env: () => ({ PULSE_SERVER: `unix:${socket}`, XDG_RUNTIME_DIR: dir }),
     // Records the sink's monitor (both channels, 32-bit float at the sink's rate) until stop():
-    // which resolves to { rate, left, right }.
+    // which resolves to { rate, left, right, underruns }, underruns being the times a stream
+    // playing into the sink ran dry meanwhile, as the server logged them.
     record() {
+      const logFrom = fs.statSync(logFile).size;
       const file = path.join(dir, `rec-${Date.now()}.raw`);
       const out = fs.openSync(file, 'w');
       const rec = spawn(
@@ -71,7 +77,9 @@ export async function startPulse() {
             left[i] = all[2 * i];
             right[i] = all[2 * i + 1];
           }
-          return { rate: SINK_RATE, left, right };
+          const logged = fs.readFileSync(logFile).subarray(logFrom).toString('utf8');
+          const underruns = logged.split('\n').filter((l) => l.includes('Implicit underrun')).length;
+          return { rate: SINK_RATE, left, right, underruns };
         },
       };
     },

@@ -182,6 +182,7 @@ export function engineSuite(engine, { only } = {}) {
   const figures = (run, expected) =>
     `${describe(run.heard)}; the replay tool's ${expected.seconds.toFixed(4)} s; the worklet's gap frames ${run.gaps}, ` +
     `${run.busyTasks} busy tasks, service worker in control: ${run.controlled}, cross-origin isolated: ${run.isolated}` +
+    (run.underruns === null ? '' : `, the browser's stream ran dry at the sound server ${run.underruns} times`) +
     (run.played ? `; the worklet itself played: ${describe(run.played)}` : '');
   const clean = (run, text) => {
     assert.ok(run.heard.sounded && run.heard.seconds !== null, text);
