@@ -15,14 +15,14 @@ const SCREEN_H = 480;
 const REPORT_TIMEOUT_MS = 300;
 // With the worklet's frames in shared memory, the worklet wakes a wait for them when it runs
 // short (web/worklet.js, WANT_MS). Where the engine has no Atomics.waitAsync nothing wakes it: it
-// looks this often, well inside the 52 ms the synthesiser renders ahead (SoundClock::kLeadMs).
+// looks this often, well inside the 64 ms the synthesiser renders ahead (SoundClock::kLeadMs).
 const RING_LOOK_MS = 20;
 const waitAsync = typeof Atomics.waitAsync === 'function';
 // How far ahead of the worklet the synthesiser renders over the port (SoundClock::lead; over the
-// ring the host's own 52 ms, as a block is there the moment it is written). WebKit hands the
+// ring the host's own 64 ms, as a block is there the moment it is written). WebKit hands the
 // worklet its port messages one or two of its 23 ms bursts late: a quiet page's blocks came 0.4
 // to 1.5 bursts after their report, so that 46 and 60 ms left gaps in most passes, 70 ms had 0
-// to 20 ms to spare and 90 ms 20 ms at the least. 90 ms puts some 25 Hz of the sweep more
+// to 20 ms to spare and 90 ms 20 ms at the least. 90 ms puts some 15 Hz of the sweep more
 // between a tone and the key that answers it, only where the page is not isolated.
 const PORT_LEAD_MS = 90;
 

@@ -28,14 +28,14 @@
 // The shared ring's control words (web/bridge.js writes WRITE_*, OPEN and HOLD, this side the rest).
 const C = { WRITE_GEN: 0, WRITE_END: 1, OPEN: 2, READ_GEN: 3, READ_FRAMES: 4, GAPS: 5, HOLD: 6, WANT: 7 };
 // What is written ahead of the frames played, below which this side wakes the worker (WANT is
-// counted up and notified) rather than the worker looking every 20 ms. From the full lead (52 ms,
-// SoundClock::kLeadMs) one burst of the audio thread (Chromium 20 ms, WebKit 23 ms) leaves 29 to
-// 32 ms, the next 6 to 12 ms, below this: the worker wakes once every two bursts, and has the
-// next burst's time to answer, as it had between two looks; it answers within a millisecond, as
-// nothing else runs on it. In Chromium during a sweep its thread took 1.6 % of a core looking 50
-// times a second (most of it the wakes themselves: an empty 20 ms timer costs 0.5 %), and 0.66 %
-// woken some 25 times a second; all the browser's processes 3.9 % above an empty page, and 2.3 %.
-const WANT_MS = 26;
+// counted up and notified) rather than the worker looking every 20 ms. From the full lead (64 ms,
+// SoundClock::kLeadMs) two bursts of the audio thread (Chromium 20 ms, WebKit 23 ms) leave 24 and
+// 17.6 ms, one burst 44 and 41 ms: the worker wakes once every two bursts and has the time of one
+// or two more to answer; it answers within a millisecond, as nothing else runs on it. In
+// Chromium during a sweep its thread took 1.6 % of a core looking 50 times a second (most of it
+// the wakes themselves: an empty 20 ms timer costs 0.5 %), and 0.7 % woken some 25 times a
+// second; all the browser's processes 3.9 % above an empty page, and 2.3 %.
+const WANT_MS = 30;
 
 // How long a change of ear takes. Its steepest slope adds at most pi / (2 * 5 ms) of the tone's
 // amplitude per second to the tone's own, which is far less than a tone of the program's range
