@@ -32,9 +32,10 @@ const C = { WRITE_GEN: 0, WRITE_END: 1, OPEN: 2, READ_GEN: 3, READ_FRAMES: 4, GA
 // SoundClock::kLeadMs) two bursts of the audio thread (Chromium 20 ms, WebKit 23 ms) leave 24 and
 // 17.6 ms, one burst 44 and 41 ms: the worker wakes once every two bursts and has the time of one
 // or two more to answer; it answers within a millisecond, as nothing else runs on it. In
-// Chromium during a sweep its thread took 1.6 % of a core looking 50 times a second (most of it
-// the wakes themselves: an empty 20 ms timer costs 0.5 %), and 0.7 % woken some 25 times a
-// second; all the browser's processes 3.9 % above an empty page, and 2.3 %.
+// Chromium during a sweep its thread took 1.7 % of a core looking 50 times a second (most of it
+// the wakes themselves: an empty 20 ms timer costs 0.5 %), and 1.0 % woken some 25 times a
+// second; all the browser's processes 4.0 % above an empty page, and 3.1 % (medians of three
+// rounds alternated with the empty page, by thread from the scheduler's counts).
 const WANT_MS = 30;
 
 // How long a change of ear takes. Its steepest slope adds at most pi / (2 * 5 ms) of the tone's

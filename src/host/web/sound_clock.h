@@ -30,7 +30,7 @@ class SoundClock {
   // (web/worklet.js, WANT_MS): two of Chromium's 20 ms bursts leave 24 ms, and the worker then
   // has two bursts' time to answer, woken 25 times a second (with 52 ms, woken after two bursts
   // that left 12 ms, it had one, too little under the browser stage's load; looking every 20 ms
-  // it woke 50 times a second, 1.6 % of a core against 0.7 %). Two bursts of WebKit's audio
+  // it woke 50 times a second, 1.7 % of a core against 1.0 %). Two bursts of WebKit's audio
   // thread (1024 frames, 23.2 ms at 44.1 kHz) leave 17.6 ms, and one more the time to answer.
   // The page may ask for more where its blocks reach the worklet later.
   static constexpr std::uint64_t kLeadMs = 64;
