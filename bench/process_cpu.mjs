@@ -49,3 +49,41 @@ export async function cpuPercent(rootPid, seconds) {
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
   return (100 * (cpuSeconds(rootPid) - before)) / ((Date.now() - t0) / 1000);
 }
+
+// CPU seconds of every thread of a process tree, by "process name / thread name" (threads of the
+// same name added up), for telling where a figure of cpuPercent goes. From the scheduler's own
+// nanoseconds (schedstat) where the kernel keeps them: a thread woken 50 times a second runs for
+// far less than the clock ticks of stat, which would give it a multiple of 0.1 % over 10 s.
+export function threadSeconds(rootPid) {
+  const tick = 100; // USER_HZ
+  const by = new Map();
+  for (const p of processTree(rootPid)) {
+    let tasks = [];
+    let proc = '';
+    try {
+      tasks = fs.readdirSync(`/proc/${p}/task`);
+      proc = fs.readFileSync(`/proc/${p}/comm`, 'utf8').trim();
+      // Chromium's processes all share one name: their type tells them apart.
+      const type = /--type=([\w-]+)/.exec(fs.readFileSync(`/proc/${p}/cmdline`, 'utf8'));
+      const service = /--utility-sub-type=([\w.]+)/.exec(fs.readFileSync(`/proc/${p}/cmdline`, 'utf8'));
+      if (type) proc = service ? service[1].split('.').slice(-2).join('.') : type[1];
+    } catch {
+      continue;
+    }
+    for (const t of tasks) {
+      try {
+        const name = fs.readFileSync(`/proc/${p}/task/${t}/comm`, 'utf8').trim();
+        const key = `${proc} / ${name}`;
+        let s = 0;
+        try {
+          s = Number(fs.readFileSync(`/proc/${p}/task/${t}/schedstat`, 'utf8').split(' ')[0]) / 1e9;
+        } catch {
+          const f = statFields(`${p}/task/${t}`);
+          s = (Number(f[11]) + Number(f[12])) / tick;
+        }
+        by.set(key, (by.get(key) || 0) + s);
+      } catch {}
+    }
+  }
+  return by;
+}

@@ -2,13 +2,15 @@
 // Firefox ESR (headless, over WebDriver BiDi) and WebKitGTK (MiniBrowser under Xvfb, through
 // WebKitWebDriver), each playing into a PulseAudio null sink of its own.
 //
-//   ./web.sh && (cd tests/web && npm ci) && node bench/web_engines.mjs [ENGINE ...] [--rounds N]
+//   ./web.sh && (cd tests/web && npm ci) && node bench/web_engines.mjs [ENGINE ...] [--rounds N] [--threads]
 //
 // Per engine, side by side:
 //   - load to the start screen (the page's own clock, median of 5 fresh pages);
 //   - CPU of all the browser's processes (/proc: the audio threads and services are in it) in %
 //     of one core, against an empty page: the main menu waiting, the generator sounding 1000 Hz,
 //     and a sweep of the hearing test; each in a browser of its own, 10 s, median of the rounds;
+//     with --threads also by thread (process type / thread name, the median of each), to tell
+//     the program's worker, the worklet's thread and the browser's own audio threads apart;
 //   - one unanswered pass with the delivered settings on a quiet page and with a task of 40, 100
 //     and 200 ms every 500 ms holding the page's main thread (the second visit, the service
 //     worker in control): what was heard (sweep length, silences, energy below 2500 Hz) and the
@@ -16,7 +18,7 @@
 //   - during each pass, how late a key reaches the page: Shift pressed 25 times at random moments
 //     (no key for the program), from the driver's sending to the page's keydown handler, on the
 //     machine's one clock, and what that is in Hz of the sweep (about 583 Hz a second).
-import { cpuPercent } from './process_cpu.mjs';
+import { cpuSeconds, threadSeconds } from './process_cpu.mjs';
 import { describe } from '../tests/web/engines/analysis.mjs';
 import { engines as allEngines, launchEngine } from '../tests/web/engines/engine.mjs';
 import { referencePass, sweepPass } from '../tests/web/engines/pass.mjs';
@@ -25,12 +27,14 @@ import { delivered, serveSite, sleep } from '../tests/web/support.mjs';
 
 const args = process.argv.slice(2);
 let rounds = 3;
+let byThread = false;
 const chosen = [];
 for (let i = 0; i < args.length; i++) {
   if (args[i] === '--rounds') rounds = Number(args[++i]);
+  else if (args[i] === '--threads') byThread = true;
   else if (allEngines.includes(args[i])) chosen.push(args[i]);
   else {
-    console.error(`usage: node bench/web_engines.mjs [${allEngines.join('|')} ...] [--rounds N]`);
+    console.error(`usage: node bench/web_engines.mjs [${allEngines.join('|')} ...] [--rounds N] [--threads]`);
     process.exit(2);
   }
 }
@@ -75,7 +79,16 @@ async function cpuFigure(engine, env, url, site, prepare) {
     await page.goto(site ? url : 'about:blank');
     if (site) await page.waitFor(() => window.tonalvia && window.tonalvia.ready, 15000);
     await prepare(page);
-    return await cpuPercent(browser.rootPid(), 10);
+    // The whole from the processes' own counts (the threads ended meanwhile are in them), the
+    // threads beside it.
+    const root = browser.rootPid();
+    const [before, threadsBefore, t0] = [cpuSeconds(root), threadSeconds(root), Date.now()];
+    await sleep(10000);
+    const s = (Date.now() - t0) / 1000;
+    const total = (100 * (cpuSeconds(root) - before)) / s;
+    const threads = new Map();
+    for (const [k, v] of threadSeconds(root)) threads.set(k, (100 * (v - (threadsBefore.get(k) || 0))) / s);
+    return { total, threads };
   } finally {
     await browser.close();
   }
@@ -105,9 +118,12 @@ async function benchEngine(engine) {
 
     // CPU, alternating the scenarios: the machine's other load moves every figure.
     const figures = {};
+    const threads = {};
     for (let round = 0; round < rounds; round++) {
       for (const [name, [site, prepare]] of Object.entries(scenarios)) {
-        (figures[name] ||= []).push(await cpuFigure(engine, env, served.url, site, prepare));
+        const { total, threads: t } = await cpuFigure(engine, env, served.url, site, prepare);
+        for (const [k, v] of t) ((threads[name] ||= {})[k] ||= []).push(v);
+        (figures[name] ||= []).push(total);
       }
     }
     const empty = median(figures['empty page']);
@@ -116,6 +132,13 @@ async function benchEngine(engine) {
       const m = median(xs);
       const more = name === 'empty page' ? '' : `  (${(m - empty).toFixed(2)} above the empty page)`;
       say(`  ${name.padEnd(28)} ${pct(m)}${more}   [${xs.map((x) => x.toFixed(2)).join(', ')}]`);
+      if (!byThread) continue;
+      // A thread missing from a round (started later, or gone) counts 0 there.
+      const rows = Object.entries(threads[name])
+        .map(([k, ys]) => [k, median([...ys, ...Array(rounds - ys.length).fill(0)])])
+        .filter(([, y]) => y >= 0.05)
+        .sort((a, b) => b[1] - a[1]);
+      for (const [k, y] of rows) say(`      ${pct(y).padStart(7)}  ${k}`);
     }
 
     // The passes, quiet and busy, with the keys' lateness.

@@ -13,14 +13,16 @@ const SCREEN_W = 640;
 const SCREEN_H = 480;
 // A worklet whose frames have not moved for this long is not playing: the page's clock takes over.
 const REPORT_TIMEOUT_MS = 300;
-// With the worklet's frames in shared memory nothing wakes a wait for them: it looks this often,
-// well inside the 52 ms the synthesiser renders ahead (SoundClock::kLeadMs), and no more often.
+// With the worklet's frames in shared memory, the worklet wakes a wait for them when it runs
+// short (web/worklet.js, WANT_MS). Where the engine has no Atomics.waitAsync nothing wakes it: it
+// looks this often, well inside the 64 ms the synthesiser renders ahead (SoundClock::kLeadMs).
 const RING_LOOK_MS = 20;
+const waitAsync = typeof Atomics.waitAsync === 'function';
 // How far ahead of the worklet the synthesiser renders over the port (SoundClock::lead; over the
-// ring the host's own 52 ms, as a block is there the moment it is written). WebKit hands the
+// ring the host's own 64 ms, as a block is there the moment it is written). WebKit hands the
 // worklet its port messages one or two of its 23 ms bursts late: a quiet page's blocks came 0.4
 // to 1.5 bursts after their report, so that 46 and 60 ms left gaps in most passes, 70 ms had 0
-// to 20 ms to spare and 90 ms 20 ms at the least. 90 ms puts some 25 Hz of the sweep more
+// to 20 ms to spare and 90 ms 20 ms at the least. 90 ms puts some 15 Hz of the sweep more
 // between a tone and the key that answers it, only where the page is not isolated.
 const PORT_LEAD_MS = 90;
 // How far past the frame the worklet last reported a run's first sound goes over the port (over
@@ -30,7 +32,7 @@ const PORT_LEAD_MS = 90;
 const PORT_START_MS = 60;
 
 // The shared ring's control words (web/worklet.js reads and writes the same).
-const C = { WRITE_GEN: 0, WRITE_END: 1, OPEN: 2, READ_GEN: 3, READ_FRAMES: 4, GAPS: 5, HOLD: 6 };
+const C = { WRITE_GEN: 0, WRITE_END: 1, OPEN: 2, READ_GEN: 3, READ_FRAMES: 4, GAPS: 5, HOLD: 6, WANT: 7 };
 
 const build = new URL(self.location.href).searchParams.get('build') || '';
 const versioned = (file) => (build ? `${file}?build=${encodeURIComponent(build)}` : file);
@@ -103,6 +105,13 @@ const bridge = {
     };
     state.waker = wake;
     state.wakeOnSound = wakeOnSound;
+    if (wakeOnSound && state.ctl && waitAsync) {
+      // The worklet's call for more, or the wait's own end (one timer: the wait's).
+      const r = Atomics.waitAsync(state.ctl, C.WANT, Atomics.load(state.ctl, C.WANT), Math.max(0, ms));
+      if (r.async) r.value.then(() => wake(true));
+      else Promise.resolve().then(() => wake(true));
+      return;
+    }
     // Shared frames wake nothing: a wait for sound looks again in time to keep the lead.
     if (wakeOnSound && state.ctl) ms = Math.min(ms, RING_LOOK_MS);
     timer = setTimeout(wake, Math.max(0, ms), true);

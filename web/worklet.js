@@ -26,7 +26,17 @@
 // at a time, and it gives it back as the two channels.
 
 // The shared ring's control words (web/bridge.js writes WRITE_*, OPEN and HOLD, this side the rest).
-const C = { WRITE_GEN: 0, WRITE_END: 1, OPEN: 2, READ_GEN: 3, READ_FRAMES: 4, GAPS: 5, HOLD: 6 };
+const C = { WRITE_GEN: 0, WRITE_END: 1, OPEN: 2, READ_GEN: 3, READ_FRAMES: 4, GAPS: 5, HOLD: 6, WANT: 7 };
+// What is written ahead of the frames played, below which this side wakes the worker (WANT is
+// counted up and notified) rather than the worker looking every 20 ms. From the full lead (64 ms,
+// SoundClock::kLeadMs) two bursts of the audio thread (Chromium 20 ms, WebKit 23 ms) leave 24 and
+// 17.6 ms, one burst 44 and 41 ms: the worker wakes once every two bursts and has the time of one
+// or two more to answer; it answers within a millisecond, as nothing else runs on it. In
+// Chromium during a sweep its thread took 1.7 % of a core looking 50 times a second (most of it
+// the wakes themselves: an empty 20 ms timer costs 0.5 %), and 1.0 % woken some 25 times a
+// second; all the browser's processes 4.0 % above an empty page, and 3.1 % (medians of three
+// rounds alternated with the empty page, by thread from the scheduler's counts).
+const WANT_MS = 30;
 
 // How long a change of ear takes. Its steepest slope adds at most pi / (2 * 5 ms) of the tone's
 // amplitude per second to the tone's own, which is far less than a tone of the program's range
@@ -53,6 +63,7 @@ class TonalviaOutput extends AudioWorkletProcessor {
     if (o.ring) {
       this.ctl = new Int32Array(o.ring, 0, 16);
       this.ring = new Float32Array(o.ring, 64);
+      this.wantBelow = Math.round((WANT_MS * sampleRate) / 1000);
     }
     this.worker = null;
     this.keepFrames = o.keepFrames || 600 * sampleRate;
@@ -76,6 +87,7 @@ class TonalviaOutput extends AudioWorkletProcessor {
     this.blocks = [];
     this.open = true; // nothing received yet: silence, not a gap
     this.gaps = 0;
+    this.wantedAt = -1; // the written end the worker was last woken for (over the ring)
     this.sinceReport = this.reportEvery; // report at once
     this.sinceStatus = this.statusEvery;
     if (this.ctl) {
@@ -249,6 +261,14 @@ class TonalviaOutput extends AudioWorkletProcessor {
     if (Atomics.load(ctl, C.WRITE_GEN) === this.generation) {
       end = Atomics.load(ctl, C.WRITE_END);
       open = Atomics.load(ctl, C.OPEN) === 1;
+    }
+    // Running short of what the worker keeps ahead: once for each end it wrote. Silence that
+    // follows ("open") too, as a worker waiting for a free slot of a full tone queue may have
+    // written silence last (its queue was empty at the moment), and the slot comes with this.
+    if (end !== this.wantedAt && end - this.frame - n < this.wantBelow) {
+      this.wantedAt = end;
+      Atomics.add(ctl, C.WANT, 1);
+      Atomics.notify(ctl, C.WANT);
     }
     const size = this.ring.length;
     for (let i = 0; i < n; i++) {

@@ -26,11 +26,14 @@ class SoundClock {
  public:
   // How far ahead of the worklet the synthesiser renders by default: room for the worker to be
   // late by a frame or a garbage collection without a gap, and no more, since a tone queued now
-  // is heard only after it. Two bursts of WebKit's audio thread (1024 frames, 23.2 ms at
-  // 44.1 kHz) and a few milliseconds: a worker that looks every 20 ms but wakes a little late
-  // under load sees two of them pass (with 46 ms the second played 20 frames past the end). The
-  // page may ask for more where its blocks reach the worklet later.
-  static constexpr std::uint64_t kLeadMs = 52;
+  // is heard only after it. The worklet wakes the worker when less than 30 ms is left
+  // (web/worklet.js, WANT_MS): two of Chromium's 20 ms bursts leave 24 ms, and the worker then
+  // has two bursts' time to answer, woken 25 times a second (with 52 ms, woken after two bursts
+  // that left 12 ms, it had one, too little under the browser stage's load; looking every 20 ms
+  // it woke 50 times a second, 1.7 % of a core against 1.0 %). Two bursts of WebKit's audio
+  // thread (1024 frames, 23.2 ms at 44.1 kHz) leave 17.6 ms, and one more the time to answer.
+  // The page may ask for more where its blocks reach the worklet later.
+  static constexpr std::uint64_t kLeadMs = 64;
   // How far past the frame it reported a worklet run's first sound is put: the audio thread goes
   // on playing while the first blocks are rendered and handed over, a whole device buffer (20 ms
   // at the page's latency hint) at a time in some browsers, and a block that arrives for a frame
