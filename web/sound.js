@@ -134,7 +134,7 @@ async function setUpAudio() {
     watchSession();
     // 20 ms buffers: the browser's audio thread wakes for a fifth as many as with 'interactive'
     // (in Chromium 4.0 % of a core for a running context against 6.2 %), and a buffer's burst of
-    // frames stays well inside the 52 ms the synthesiser renders ahead ('playback', 3.1 %, took
+    // frames stays well inside the 64 ms the synthesiser renders ahead ('playback', 3.1 %, took
     // bursts that outran it). The tones come out some 30 ms later, the same for every tone.
     audio.ctx = new AudioContext({ latencyHint: LATENCY_S, sampleRate: audio.rate });
     audio.ctx.onstatechange = contextChanged;
